@@ -1,0 +1,6 @@
+# The program's own sources, shared by the app and the tests.
+set(RUZEL_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../engine/Chords.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../engine/ChordsProcessor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../engine/Voicing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditor.cpp)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The chord model and the dice: one rolled chord, the dice options, the roller,
+// the chord's display name and the root-name-to-pitch-class rule.
+// Message thread only; the two root lists are process-wide and built on first use.
+namespace chords
+{
+struct Chord
+{
+    juce::String root;  // "A".."G" optionally followed by "#" or "b"; a saved state may hold any text
+    int quality = 0;    // 0 major, 1 minor, 2 diminished, 3 augmented, 4 sus2, 5 sus4
+    int seventh = 0;    // 0 none, 1 seventh, 2 major seventh, 3 "7b5"
+    bool ninth = false;
+
+    // The name shown on cards and in the history, e.g. "Am7", "F#+Maj7", "A7sus4".
+    juce::String text() const;
+
+    bool operator== (const Chord& other) const noexcept;
+    bool operator!= (const Chord& other) const noexcept { return ! (*this == other); }
+};
+
+struct RollOptions
+{
+    bool simplify = false;  // 12 simple roots, no augmented chords
+    bool sevenths = false;  // every chord gets a seventh
+    bool sus = false;       // sus2/sus4 with probability 0.2
+    bool ninths = false;    // some seventh chords get the ninth
+};
+
+// Draws one chord. The sequence of calls on `random` is fixed, so a given
+// generator state always yields the same chord for the same options.
+Chord roll (juce::Random& random, const RollOptions& options);
+
+// Pitch class 0..11 (0 = C) of a root name; any text maps to some pitch class.
+int pcOf (const juce::String& rootName);
+
+// 17 names: each letter A..G with no suffix, "b", "#", minus B#, Cb, E#, Fb.
+const juce::StringArray& fullRoots();
+// 12 names: A Bb B C C# D Eb E F F# G Ab.
+const juce::StringArray& simpleRoots();
+} // namespace chords

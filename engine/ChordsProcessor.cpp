@@ -1,0 +1,220 @@
+#include "ChordsProcessor.h"
+
+#include "../editor/ChordsEditor.h"
+
+ChordsProcessor::ChordsProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    // The audio thread copies into this on every take; keeping room for the longest
+    // series means a take never allocates.
+    activeLoop.reserve (maxSeriesLength);
+
+    random.setSeedRandomly();
+
+    rollSeries();
+    startTimer (50);
+}
+
+ChordsProcessor::~ChordsProcessor() = default;
+
+//==============================================================================
+const juce::String ChordsProcessor::getName() const { return "Ruzel Tarvolin"; }
+double ChordsProcessor::getTailLengthSeconds() const { return 0.0; }
+bool ChordsProcessor::acceptsMidi() const { return true; }
+bool ChordsProcessor::producesMidi() const { return true; }
+juce::AudioProcessorEditor* ChordsProcessor::createEditor() { return new ChordsEditor (*this); }
+bool ChordsProcessor::hasEditor() const { return true; }
+int ChordsProcessor::getNumPrograms() { return 1; }
+int ChordsProcessor::getCurrentProgram() { return 0; }
+void ChordsProcessor::setCurrentProgram (int) {}
+const juce::String ChordsProcessor::getProgramName (int) { return {}; }
+void ChordsProcessor::changeProgramName (int, const juce::String&) {}
+
+bool ChordsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
+}
+
+void ChordsProcessor::prepareToPlay (double, int) {}
+void ChordsProcessor::releaseResources() {}
+
+void ChordsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+}
+
+void ChordsProcessor::getStateInformation (juce::MemoryBlock&) {}
+void ChordsProcessor::setStateInformation (const void*, int) {}
+
+//==============================================================================
+chords::RollOptions ChordsProcessor::rollOptions() const noexcept
+{
+    chords::RollOptions options;
+    options.simplify = simplify;
+    options.sevenths = useSevenths;
+    options.sus = sus;
+    options.ninths = ninths;
+    return options;
+}
+
+void ChordsProcessor::keepHeardSeries()
+{
+    if (! playing.load())
+        return;
+
+    // Only the first unheard change saves what is sounding, so a revert after
+    // several rolls still goes back to the series the player heard.
+    if (! swapPending.load())
+    {
+        seriesBeforeRoll = series;
+        swapPending.store (true);
+    }
+    lastRollWasAuto = autoRolling;
+}
+
+void ChordsProcessor::trimHistory()
+{
+    size_t total = 0;
+    for (const auto& entry : history)
+        total += entry.size();
+
+    while (total > historyChordLimit && history.size() >= 2)
+    {
+        total -= history.back().size();
+        history.pop_back();
+    }
+}
+
+void ChordsProcessor::rollSeries()
+{
+    ++rollCount;
+    keepHeardSeries();
+
+    if (! series.empty())
+    {
+        history.push_front (series);
+        trimHistory();
+    }
+
+    const auto options = rollOptions();
+    std::vector<chords::Chord> next;
+    next.reserve ((size_t) seriesLength);
+
+    for (int i = 0; i < seriesLength; ++i)
+    {
+        const bool keep = i < maxSeriesLength && pins[i] && (size_t) i < series.size();
+        next.push_back (keep ? series[(size_t) i] : chords::roll (random, options));
+    }
+
+    series = std::move (next);
+    stash.clear();
+
+    updateLoop (true);
+    ++seriesGeneration;
+}
+
+void ChordsProcessor::setSeriesLength (int n)
+{
+    keepHeardSeries();
+
+    seriesLength = juce::jlimit (1, maxSeriesLength, n);
+
+    while ((int) series.size() > seriesLength)
+    {
+        stash.insert (stash.begin(), series.back());
+        series.pop_back();
+    }
+
+    while ((int) series.size() < seriesLength)
+    {
+        if (stash.empty())
+        {
+            series.push_back (chords::roll (random, rollOptions()));
+        }
+        else
+        {
+            series.push_back (stash.front());
+            stash.erase (stash.begin());
+        }
+    }
+
+    updateLoop (true);
+    ++seriesGeneration;
+}
+
+void ChordsProcessor::revertPendingSwap()
+{
+    // Undo the history push of a single roll; after several rolls the front entry
+    // is an unheard roll and stays.
+    if (! history.empty() && history.front() == seriesBeforeRoll)
+        history.pop_front();
+
+    if (! seriesBeforeRoll.empty())
+    {
+        series = seriesBeforeRoll;
+        seriesLength = juce::jlimit (1, maxSeriesLength, (int) series.size());
+    }
+
+    updateLoop (true);
+    swapPending.store (false);
+    ++seriesGeneration;
+}
+
+bool ChordsProcessor::pickFromHistory (int index)
+{
+    if (index < 0 || index >= (int) history.size())
+        return false;
+
+    keepHeardSeries();
+
+    auto picked = history[(size_t) index];
+
+    if (! series.empty())
+        history.push_front (series);
+
+    series = std::move (picked);
+    seriesLength = juce::jlimit (1, maxSeriesLength, (int) series.size());
+    std::fill (std::begin (pins), std::end (pins), false);
+    stash.clear();
+    trimHistory();
+
+    updateLoop (true);
+    ++seriesGeneration;
+    return true;
+}
+
+void ChordsProcessor::togglePin (int slot)
+{
+    if (slot < 0 || slot >= maxSeriesLength)
+        return;
+
+    pins[slot] = ! pins[slot];
+
+    const bool justPinned = pins[slot];
+    if (justPinned && playing.load() && swapPending.load() && slot == displayChordIndex.load()
+        && (size_t) slot < seriesBeforeRoll.size() && (size_t) slot < series.size())
+    {
+        series[(size_t) slot] = seriesBeforeRoll[(size_t) slot];
+        updateLoop (true);
+    }
+
+    ++seriesGeneration;
+}
+
+void ChordsProcessor::timerCallback()
+{
+    if (autoRollRequest.exchange (false) && playing.load())
+    {
+        autoRolling = true;
+        rollSeries();
+        autoRolling = false;
+    }
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ChordsProcessor();
+}

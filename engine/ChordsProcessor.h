@@ -1,0 +1,153 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "Chords.h"
+
+// The program's audio processor: every setting of the instrument, the current
+// progression with its pins, the history of past rolls, the voiced loop handed to
+// the audio thread, and the audio-thread loop clock.
+//
+// The editor reads and writes the public members directly on the message thread.
+// Members the audio thread touches are atomics; everything plain is message-thread only.
+class ChordsProcessor : public juce::AudioProcessor,
+                        public juce::Timer
+{
+public:
+    // One voiced chord: distinct MIDI notes 0..127, in strike order.
+    struct PlayChord
+    {
+        int notes[16] {};
+        int count = 0;
+    };
+
+    // Voicing settings, read once per voicing pass.
+    struct VoicingSettings
+    {
+        int octaves = 2;  // bit 0 octave 2, bit 1 octave 3, bit 2 octave 4
+        bool smooth = false;
+        bool open = false;
+        bool bass = false;
+    };
+
+    static constexpr int maxSeriesLength = 8;
+    static constexpr size_t historyChordLimit = 1000;
+
+    ChordsProcessor();
+    ~ChordsProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    // Series operations (message thread). Each ends with updateLoop (true) and a
+    // new seriesGeneration.
+    void rollSeries();
+    void setSeriesLength (int n);
+    void revertPendingSwap();
+
+    // Voices the series with the current settings and publishes it to the audio
+    // thread; with resetOnSwap the audio thread restarts at the first chord when it
+    // takes this loop. A false argument never cancels an earlier restart request.
+    void updateLoop (bool resetOnSwap);
+
+    // The editor's history pick: makes history entry `index` the series. Returns
+    // false (and changes nothing) for an index outside the history.
+    bool pickFromHistory (int index);
+
+    // The editor's pin toggle for slot 0..7; pinning the sounding chord while a new
+    // roll waits keeps that chord in the new progression.
+    void togglePin (int slot);
+
+    // Voices a whole series into one PlayChord per chord.
+    static std::vector<PlayChord> voiceSeries (const std::vector<chords::Chord>& series,
+                                               const VoicingSettings& settings);
+
+    //==============================================================================
+    int seriesLength = 4;
+    bool useSevenths = false;
+    bool simplify = true;
+    bool sus = false;
+    bool ninths = false;
+    bool pins[maxSeriesLength] {};
+    std::vector<chords::Chord> series;
+    std::deque<std::vector<chords::Chord>> history;
+    int seriesGeneration = 0;
+    std::atomic<int> rollCount { 0 };
+    std::atomic<bool> playing { false };
+    std::atomic<float> bpm { 60.0f };
+    std::atomic<int> barsPerChord { 1 };
+    std::atomic<int> octaves { 2 };
+    std::atomic<bool> smoothVoicing { false };
+    std::atomic<bool> openVoicing { false };
+    std::atomic<bool> bassNote { false };
+    std::atomic<int> displayChordIndex { -1 };
+    std::atomic<float> chordProgress { 0.0f };
+    std::atomic<bool> earMode { false };
+    std::atomic<bool> metronome { false };
+    std::atomic<float> clickVol { 0.0f };
+    std::atomic<bool> autoRoll { true };
+    std::atomic<int> autoRollLoops { 2 };
+    std::vector<chords::Chord> seriesBeforeRoll;
+    std::atomic<bool> freeze { false };
+    std::atomic<bool> allNotesOffRequest { false };
+    std::atomic<int> jumpRequest { -1 };
+    std::atomic<uint64_t> soundingLo { 0 }, soundingHi { 0 };
+    std::atomic<bool> builtInSound { true };
+    std::atomic<int> flavour { 4 };
+    std::atomic<float> synthVol { 0.0f };
+    std::atomic<int> noteVelocity { 91 };
+    std::atomic<float> outputPeak { 0.0f };
+    juce::Random random;
+    std::vector<chords::Chord> stash;
+    juce::CriticalSection loopLock;
+    std::vector<PlayChord> pendingLoop;
+    std::atomic<bool> pendingReady { false };
+    std::atomic<bool> resetOnSwap { false };
+    std::atomic<bool> swapPending { false };
+    bool autoRolling = false;
+    bool lastRollWasAuto = false;
+
+    //==============================================================================
+    // Audio-thread loop state.
+    std::vector<PlayChord> activeLoop;
+    int chordIndex = 0;
+    int loopCount = 0;
+    std::atomic<bool> autoRollRequest { false };
+
+    // The audio thread's take of a waiting loop (try-lock only, never waits).
+    // Returns true when the take consumed a restart request.
+    bool takePendingLoop() noexcept;
+
+    // Every 50 ms: carries out an automatic-roll request raised by the audio thread.
+    void timerCallback() override;
+
+private:
+    void keepHeardSeries();
+    void trimHistory();
+    chords::RollOptions rollOptions() const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordsProcessor)
+};

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Ruzel Tarvolin with the given arguments.
+set -euo pipefail
+source "$(dirname "$0")/tools/setup-lib.sh"
+
+ruzel_install_packages "${RUZEL_BUILD_PACKAGES[@]}"
+ruzel_build
+exec "$RUZEL_APP" "$@"

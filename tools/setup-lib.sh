@@ -1,0 +1,58 @@
+# Shared set-up for run.sh and test.sh: one dependency list, one build.
+# Sourced, not run.
+
+RUZEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+RUZEL_BUILD_DIR="$RUZEL_ROOT/build"
+RUZEL_APP="$RUZEL_BUILD_DIR/RuzelTarvolin_artefacts/Release/Standalone/Ruzel Tarvolin"
+
+# What the build needs. juce-modules-source brings JUCE and its CMake package
+# (with juceaide); the -dev packages are the headers the modules compile against.
+RUZEL_BUILD_PACKAGES=(
+    cmake g++ make pkg-config
+    juce-modules-source
+    libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev
+    libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
+    libvorbis-dev libogg-dev libflac-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
+)
+
+# Extra for the tests: GoogleTest and a virtual display for the GUI tests.
+RUZEL_TEST_PACKAGES=(
+    libgtest-dev xvfb xauth
+)
+
+ruzel_missing_packages() {
+    local pkg
+    for pkg in "$@"; do
+        if [ "$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null)" != "installed" ]; then
+            printf '%s\n' "$pkg"
+        fi
+    done
+}
+
+# Installs only what is missing; apt is not touched when everything is present.
+ruzel_install_packages() {
+    local missing
+    mapfile -t missing < <(ruzel_missing_packages "$@")
+    [ "${#missing[@]}" -eq 0 ] && return 0
+
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+
+    echo "Installing: ${missing[*]}"
+    # jackd2 asks about real-time limits; answer it up front.
+    echo 'jackd2 jackd/tweak_rt_limits boolean false' | "${sudo[@]}" debconf-set-selections 2>/dev/null || true
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Release build in build/, all cores, ccache when it is there.
+ruzel_build() {
+    local launcher=()
+    if command -v ccache >/dev/null 2>&1; then
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+        # juce_core stamps __DATE__/__TIME__; without this ccache never hits.
+        export CCACHE_SLOPPINESS=time_macros
+    fi
+    cmake -S "$RUZEL_ROOT" -B "$RUZEL_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
+    cmake --build "$RUZEL_BUILD_DIR" --parallel "$(nproc)"
+}
