@@ -3,4 +3,7 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../engine/Chords.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/ChordsProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/Voicing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../engine/LoopClock.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../engine/SavedState.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../engine/StartupPresets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditor.cpp)

@@ -1,6 +1,7 @@
 #include "ChordsProcessor.h"
 
 #include "../editor/ChordsEditor.h"
+#include "StartupPresets.h"
 
 ChordsProcessor::ChordsProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
@@ -8,11 +9,15 @@ ChordsProcessor::ChordsProcessor()
     // The audio thread copies into this on every take; keeping room for the longest
     // series means a take never allocates.
     activeLoop.reserve (maxSeriesLength);
+    // Room for many strikes' worth of events, so a block never grows it.
+    blockEvents.ensureSize (4096);
 
     random.setSeedRandomly();
 
     rollSeries();
     startTimer (50);
+
+    startWithPose (ui::screenshotPose());
 }
 
 ChordsProcessor::~ChordsProcessor() = default;
@@ -35,18 +40,6 @@ bool ChordsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     const auto out = layouts.getMainOutputChannelSet();
     return out == juce::AudioChannelSet::stereo() || out == juce::AudioChannelSet::mono();
 }
-
-void ChordsProcessor::prepareToPlay (double, int) {}
-void ChordsProcessor::releaseResources() {}
-
-void ChordsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-}
-
-void ChordsProcessor::getStateInformation (juce::MemoryBlock&) {}
-void ChordsProcessor::setStateInformation (const void*, int) {}
 
 //==============================================================================
 chords::RollOptions ChordsProcessor::rollOptions() const noexcept
@@ -121,10 +114,13 @@ void ChordsProcessor::setSeriesLength (int n)
 
     seriesLength = juce::jlimit (1, maxSeriesLength, n);
 
-    while ((int) series.size() > seriesLength)
+    // Dropped chords go to the front of the stash in series order, so the next
+    // lengthening brings them back in their old order. One block insert keeps a
+    // huge restored series from costing a quadratic number of moves.
+    if ((int) series.size() > seriesLength)
     {
-        stash.insert (stash.begin(), series.back());
-        series.pop_back();
+        stash.insert (stash.begin(), series.begin() + seriesLength, series.end());
+        series.resize ((size_t) seriesLength);
     }
 
     while ((int) series.size() < seriesLength)

@@ -131,20 +131,53 @@ public:
     bool lastRollWasAuto = false;
 
     //==============================================================================
-    // Audio-thread loop state.
-    std::vector<PlayChord> activeLoop;
+    // Audio-thread loop clock.
+
+    // A metronome click to start in the current block.
+    struct Click
+    {
+        int offset = 0;       // sample in the block
+        bool accent = false;  // the first beat of a chord
+    };
+
+    std::vector<PlayChord> activeLoop;  // the loop being played; replaced only by a take
     int chordIndex = 0;
-    int loopCount = 0;
+    juce::int64 samplesIntoChord = 0;   // 0: the chord starts at the next sample
+    juce::int64 samplesIntoBeat = 0;
+    int loopCount = 0;                  // passes completed since play start or the last restart
+    bool wasPlaying = false;
+    int soundingNotes[16] {};           // the notes of the last strike, in strike order
+    int soundingCount = 0;
     std::atomic<bool> autoRollRequest { false };
+    Click clicks[32] {};
+    int clickCount = 0;
+    double clickSampleRate = 44100.0;
+    double clickPhase = 0.0;
+    double clickIncrement = 0.0;
+    float clickEnvelope = 0.0f;
+    float clickAmplitude = 0.0f;
+    // The block's note events; a member so its storage is kept from block to block.
+    juce::MidiBuffer blockEvents;
 
     // The audio thread's take of a waiting loop (try-lock only, never waits).
     // Returns true when the take consumed a restart request.
     bool takePendingLoop() noexcept;
 
+    // Ends the sounding chord and sounds the chord at chordIndex, at `offset`.
+    void strikeChord (juce::MidiBuffer& events, int offset) noexcept;
+
+    // Start-up: plays at once, and applies the start-up preset of that name if
+    // there is one. An empty name does nothing.
+    void startWithPose (const juce::String& name);
+
     // Every 50 ms: carries out an automatic-roll request raised by the audio thread.
     void timerCallback() override;
 
 private:
+    void notesOff (juce::MidiBuffer& events) noexcept;
+    void advanceClock (juce::MidiBuffer& events, int numSamples, double sampleRate) noexcept;
+    void renderClicks (juce::AudioBuffer<float>& buffer) noexcept;
+
     void keepHeardSeries();
     void trimHistory();
     chords::RollOptions rollOptions() const noexcept;

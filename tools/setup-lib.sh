@@ -15,9 +15,12 @@ RUZEL_BUILD_PACKAGES=(
     libvorbis-dev libogg-dev libflac-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
 )
 
-# Extra for the tests: GoogleTest and a virtual display for the GUI tests.
+# Extra for the tests: GoogleTest, a virtual display for the GUI tests, and for the
+# end-to-end check a dummy JACK server, a recorder, numpy for the analysis and
+# ImageMagick and the X utilities for the screenshot.
 RUZEL_TEST_PACKAGES=(
     libgtest-dev xvfb xauth
+    jackd2 jack-capture python3-numpy imagemagick x11-utils
 )
 
 ruzel_missing_packages() {

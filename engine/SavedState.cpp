@@ -1,0 +1,181 @@
+// Saving and restoring the processor's settings and series in the framework's
+// XML-in-binary state form.
+#include "ChordsProcessor.h"
+#include "OutputRouting.h"
+
+#include <cmath>
+
+namespace
+{
+// The parser and the tree conversion recurse per element; a state file that nests
+// deeper than any real state could would otherwise be able to exhaust the stack.
+constexpr int maxElementDepth = 64;
+
+bool nestsTooDeep (const juce::String& text)
+{
+    int depth = 0;
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty())
+    {
+        if (*p++ != '<')
+            continue;
+
+        const auto next = *p;
+        if (next == '/')
+        {
+            --depth;
+            continue;
+        }
+        if (next == '?' || next == '!')
+            continue;
+
+        // An opening tag: it adds a level unless it closes itself.
+        juce::juce_wchar previous = 0;
+        while (! p.isEmpty() && *p != '>')
+            previous = *p++;
+
+        if (previous != '/' && ++depth > maxElementDepth)
+            return true;
+    }
+    return false;
+}
+
+int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int fallback, int lo, int hi)
+{
+    return juce::jlimit (lo, hi, (int) tree.getProperty (name, fallback));
+}
+
+bool readBool (const juce::ValueTree& tree, const juce::Identifier& name, bool fallback)
+{
+    return (bool) tree.getProperty (name, fallback);
+}
+
+// A text such as "nan" or "inf" would pass a clamp unchanged; such a value takes the default.
+float readFloat (const juce::ValueTree& tree, const juce::Identifier& name, double fallback, double lo, double hi)
+{
+    const auto value = (double) tree.getProperty (name, fallback);
+    return (float) juce::jlimit (lo, hi, std::isfinite (value) ? value : fallback);
+}
+} // namespace
+
+void ChordsProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree state ("ChordsState");
+    state.setProperty ("seriesLength", seriesLength, nullptr);
+    state.setProperty ("useSevenths", useSevenths, nullptr);
+    state.setProperty ("simplify", simplify, nullptr);
+    state.setProperty ("sus", sus, nullptr);
+    state.setProperty ("ninths", ninths, nullptr);
+    state.setProperty ("bpm", (double) bpm.load(), nullptr);
+    state.setProperty ("barsPerChord", barsPerChord.load(), nullptr);
+    state.setProperty ("octaves", octaves.load(), nullptr);
+    state.setProperty ("smoothVoicing", smoothVoicing.load(), nullptr);
+    state.setProperty ("openVoicing", openVoicing.load(), nullptr);
+    state.setProperty ("bassNote", bassNote.load(), nullptr);
+    state.setProperty ("earMode", earMode.load(), nullptr);
+    state.setProperty ("metronome", metronome.load(), nullptr);
+    state.setProperty ("clickVol", (double) clickVol.load(), nullptr);
+    state.setProperty ("autoRoll", autoRoll.load(), nullptr);
+    state.setProperty ("autoRollLoops", autoRollLoops.load(), nullptr);
+    state.setProperty ("output", ruzel::currentOutputChoice (builtInSound, flavour, midiTarget), nullptr);
+    state.setProperty ("synthVol", (double) synthVol.load(), nullptr);
+    state.setProperty ("noteVelocity", noteVelocity.load(), nullptr);
+
+    juce::ValueTree seriesTree ("Series");
+    for (size_t i = 0; i < series.size(); ++i)
+    {
+        const auto& chord = series[i];
+        juce::ValueTree chordTree ("Chord");
+        chordTree.setProperty ("root", chord.root, nullptr);
+        chordTree.setProperty ("quality", chord.quality, nullptr);
+        chordTree.setProperty ("seventh", chord.seventh, nullptr);
+        chordTree.setProperty ("ninth", chord.ninth, nullptr);
+        chordTree.setProperty ("pinned", i < (size_t) maxSeriesLength && pins[i], nullptr);
+        seriesTree.appendChild (chordTree, nullptr);
+    }
+    state.appendChild (seriesTree, nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void ChordsProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // The same checks and text extraction as the framework's reader, with the
+    // nesting guard in front of the parser.
+    if (data == nullptr || sizeInBytes < 9)
+        return;
+
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+        return;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length < 1)
+        return;
+
+    // The decoder may look a few bytes past a multi-byte sequence cut off at the
+    // end, so decode from a zero-padded copy rather than the caller's buffer.
+    const auto textSize = juce::jmin (sizeInBytes - 8, length);
+    juce::MemoryBlock textBytes (bytes + 8, (size_t) textSize);
+    textBytes.append ("\0\0\0\0", 4);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (textBytes.getData()), textSize);
+    if (nestsTooDeep (text))
+        return;
+
+    const auto xml = juce::parseXML (text);
+    if (xml == nullptr)
+        return;
+
+    const auto state = juce::ValueTree::fromXml (*xml);
+    if (! state.hasType ("ChordsState"))
+        return;
+
+    seriesLength = readInt (state, "seriesLength", 4, 1, maxSeriesLength);
+    useSevenths = readBool (state, "useSevenths", false);
+    simplify = readBool (state, "simplify", true);
+    sus = readBool (state, "sus", false);
+    ninths = readBool (state, "ninths", false);
+    bpm = readFloat (state, "bpm", 60.0, 30.0, 300.0);
+    barsPerChord = readInt (state, "barsPerChord", 1, 1, 4);
+    const int legacyOctave = readInt (state, "octave", 3, 2, 4);
+    octaves = readInt (state, "octaves", 1 << (legacyOctave - 2), 1, 7);
+    smoothVoicing = readBool (state, "smoothVoicing", false);
+    openVoicing = readBool (state, "openVoicing", false);
+    bassNote = readBool (state, "bassNote", false);
+    metronome = readBool (state, "metronome", false);
+    earMode = readBool (state, "earMode", false);
+    clickVol = readFloat (state, "clickVol", 0.0, -12.0, 12.0);
+    autoRoll = readBool (state, "autoRoll", true);
+    autoRollLoops = readInt (state, "autoRollLoops", 2, 1, 8);
+    synthVol = readFloat (state, "synthVol", 0.0, -24.0, 6.0);
+    noteVelocity = readInt (state, "noteVelocity", 91, 1, 127);
+    ruzel::applyOutputChoice (state.getProperty ("output", "piano").toString(), builtInSound, flavour, midiTarget, true);
+
+    std::fill (std::begin (pins), std::end (pins), false);
+
+    std::vector<chords::Chord> restored;
+    const auto seriesTree = state.getChildWithName ("Series");
+    for (int i = 0; i < seriesTree.getNumChildren(); ++i)
+    {
+        const auto chordTree = seriesTree.getChild (i);
+        chords::Chord chord;
+        chord.root = chordTree.getProperty ("root", "C").toString();
+        chord.quality = readInt (chordTree, "quality", 0, 0, 5);
+        chord.seventh = readInt (chordTree, "seventh", 0, 0, 3);
+        chord.ninth = readBool (chordTree, "ninth", false);
+        if (i < maxSeriesLength)
+            pins[i] = readBool (chordTree, "pinned", false);
+        restored.push_back (chord);
+    }
+
+    if (! restored.empty())
+    {
+        series = std::move (restored);
+        setSeriesLength (seriesLength);
+    }
+
+    updateLoop (true);
+    ++seriesGeneration;
+}
