@@ -1,6 +1,7 @@
 #include "ChordsProcessor.h"
 
 #include "../editor/ChordsEditor.h"
+#include "OutputRouting.h"
 
 ChordsProcessor::ChordsProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
@@ -10,6 +11,9 @@ ChordsProcessor::ChordsProcessor()
     activeLoop.reserve (maxSeriesLength);
 
     random.setSeedRandomly();
+
+    // The piano is decoded here, on the message thread, before any audio block.
+    ruzel::applyOutputChoice ("piano", builtInSound, flavour, midiTarget, true);
 
     rollSeries();
     startTimer (50);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Chords.h"
+#include "MidiOutputTarget.h"
+#include "SoundEngine.h"
 
 // The program's audio processor: every setting of the instrument, the current
 // progression with its pins, the history of past rolls, the voiced loop handed to
@@ -136,6 +138,10 @@ public:
     int chordIndex = 0;
     int loopCount = 0;
     std::atomic<bool> autoRollRequest { false };
+
+    // Output: last, so they are destroyed first.
+    ruzel::MidiOutputTarget midiTarget;
+    ruzel::SoundEngine engine;
 
     // The audio thread's take of a waiting loop (try-lock only, never waits).
     // Returns true when the take consumed a restart request.
