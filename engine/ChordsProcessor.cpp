@@ -1,6 +1,7 @@
 #include "ChordsProcessor.h"
 
 #include "../editor/ChordsEditor.h"
+#include "OutputRouting.h"
 #include "StartupPresets.h"
 
 ChordsProcessor::ChordsProcessor()
@@ -13,6 +14,9 @@ ChordsProcessor::ChordsProcessor()
     blockEvents.ensureSize (4096);
 
     random.setSeedRandomly();
+
+    // The piano is decoded here, on the message thread, before any audio block.
+    ruzel::applyOutputChoice ("piano", builtInSound, flavour, midiTarget, true);
 
     rollSeries();
     startTimer (50);

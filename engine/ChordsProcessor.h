@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Chords.h"
+#include "MidiOutputTarget.h"
+#include "SoundEngine.h"
 
 // The program's audio processor: every setting of the instrument, the current
 // progression with its pins, the history of past rolls, the voiced loop handed to
@@ -158,6 +160,10 @@ public:
     float clickAmplitude = 0.0f;
     // The block's note events; a member so its storage is kept from block to block.
     juce::MidiBuffer blockEvents;
+
+    // Output: last, so they are destroyed first.
+    ruzel::MidiOutputTarget midiTarget;
+    ruzel::SoundEngine engine;
 
     // The audio thread's take of a waiting loop (try-lock only, never waits).
     // Returns true when the take consumed a restart request.

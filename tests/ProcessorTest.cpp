@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/ChordsProcessor.h"
+#include "engine/OutputRouting.h"
+#include "engine/PianoZones.h"
 
 namespace
 {
@@ -72,6 +74,8 @@ TEST_F (Processor, StartsWithOneRollAndNothingPending)
     EXPECT_TRUE (p.resetOnSwap.load());
     EXPECT_TRUE (p.builtInSound.load());
     EXPECT_EQ (p.flavour.load(), 4);
+    EXPECT_EQ (ruzel::currentOutputChoice (p.builtInSound, p.flavour, p.midiTarget), "piano");
+    EXPECT_EQ (ruzel::pianoZones().size(), 66u) << "decoded by the constructor";
     EXPECT_EQ (p.getName(), "Ruzel Tarvolin");
     for (auto& c : p.series)
         EXPECT_TRUE (chords::simpleRoots().contains (c.root)) << "simplify is on by default";

@@ -1,0 +1,97 @@
+// Prints how much faster than real time the built-in sound renders with every voice
+// busy, per flavour, and how long decoding the piano recordings takes.
+//
+// One core, CPU time: 60 s of stereo audio at 48 kHz in 512-sample blocks, 32 voices
+// sounding throughout (a fresh 32-note chord every second steals them all, so the
+// piano's recordings never run out and the pluck's lines are refilled). Each figure is
+// the best of a few runs, since other work on the machine only ever slows a run down.
+#include "engine/OutputRouting.h"
+#include "engine/PianoZones.h"
+#include "engine/SoundEngine.h"
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double seconds = 60.0;
+constexpr int runs = 3;
+
+double cpuSeconds()
+{
+    return (double) std::clock() / CLOCKS_PER_SEC;
+}
+
+struct Result
+{
+    double realTimeFactor = 0.0;
+    double averageBusy = 0.0;
+};
+
+Result measure (int flavour)
+{
+    auto engine = std::make_unique<ruzel::SoundEngine>();
+    engine->prepare (sampleRate);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const int blocks = (int) (seconds * sampleRate / blockSize);
+    const int blocksPerChord = (int) (sampleRate / blockSize);
+
+    // Two alternating 32-note chords across the keyboard's middle.
+    juce::MidiBuffer chords[2], none;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < ruzel::SoundEngine::numVoices; ++i)
+            chords[c].addEvent (juce::MidiMessage::noteOn (1, 36 + i + c, (juce::uint8) (70 + (i % 5) * 10)), 0);
+
+    long busySum = 0;
+    const double start = cpuSeconds();
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        engine->render (buffer, b % blocksPerChord == 0 ? chords[(b / blocksPerChord) % 2] : none, flavour, 1.0f);
+
+        for (const auto& v : engine->voices)
+            busySum += v.ampEnv.isActive() ? 1 : 0;
+    }
+    const double used = cpuSeconds() - start;
+
+    Result r;
+    r.realTimeFactor = (blocks * blockSize / sampleRate) / used;
+    r.averageBusy = (double) busySum / blocks;
+    return r;
+}
+} // namespace
+
+// With a flavour number as the argument, measures only that flavour (for profiling).
+int main (int argc, char** argv)
+{
+    const int only = argc > 1 ? juce::String (argv[1]).getIntValue() : -1;
+
+    const double decodeStart = cpuSeconds();
+    const auto& zones = ruzel::pianoZones();
+    const double decodeTime = cpuSeconds() - decodeStart;
+
+    std::printf ("Piano zones: %d decoded in %.3f s of CPU\n", (int) zones.size(), decodeTime);
+    std::printf ("Real-time factor, %d voices, %.0f s at %.0f Hz in %d-sample blocks (one core, best of %d):\n",
+                 ruzel::SoundEngine::numVoices, seconds, sampleRate, blockSize, runs);
+
+    for (const auto& row : ruzel::flavourTable())
+    {
+        if (only >= 0 && row.flavour != only)
+            continue;
+        Result r;
+        for (int i = 0; i < runs; ++i)
+        {
+            const auto run = measure (row.flavour);
+            if (run.realTimeFactor > r.realTimeFactor)
+                r = run;
+        }
+        std::printf ("  %d %-10s %7.1fx real time  (%.1f voices busy on average)\n",
+                     row.flavour, row.label, r.realTimeFactor, r.averageBusy);
+    }
+    return 0;
+}
