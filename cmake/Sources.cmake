@@ -3,4 +3,8 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../engine/Chords.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/ChordsProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/Voicing.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/UpdateCheck.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/Preferences.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/FrameAnimator.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/AnimatedButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditor.cpp)
