@@ -13,4 +13,9 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../ui/Preferences.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/FrameAnimator.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/AnimatedButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/TransportButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/SegmentedSelector.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/Tour.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/AboutText.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/AboutBox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditor.cpp)

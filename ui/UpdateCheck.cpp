@@ -11,7 +11,8 @@ namespace ui
 {
 namespace
 {
-const juce::String secureScheme { "https://" };
+// A plain literal: productPage also builds the about text during static initialisation.
+constexpr const char* secureScheme = "https://";
 
 bool beginsWithDigit (const juce::String& text)
 {
@@ -35,12 +36,12 @@ juce::String updateHost()
 
 juce::String productPage (const juce::String& slug)
 {
-    return secureScheme + updateHost() + "/apps/" + slug;
+    return juce::String (secureScheme) + updateHost() + "/apps/" + slug;
 }
 
 juce::URL updateDocumentAddress()
 {
-    return juce::URL (secureScheme + updateHost() + "/updates/ruzel.json");
+    return juce::URL (juce::String (secureScheme) + updateHost() + "/updates/ruzel.json");
 }
 
 juce::String fetchUpdateDocument (const juce::URL& address)
