@@ -14,7 +14,7 @@ TEST (AboutText, LinesCreditsAndContact)
     EXPECT_FALSE (text.containsChar ('\r'));
 
     for (auto c : text)
-        EXPECT_TRUE (c >= 0x20 && c < 0x7f || c == '\n') << (int) c;
+        EXPECT_TRUE ((c >= 0x20 && c < 0x7f) || c == '\n') << (int) c;
 
     juce::StringArray lines;
     lines.addTokens (text, "\n", "");
