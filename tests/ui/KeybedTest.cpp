@@ -89,7 +89,9 @@ TEST (Keybed, LitKeysFillFromTheBottom)
         const auto pixel = octave (only (64, c.lit)).getPixelAt (174, (int) (14 + 92 * c.yFraction));
         EXPECT_EQ (purplish (pixel), c.accent) << c.lit << " at " << c.yFraction << ": " << pixel.toDisplayString (true);
         if (! c.accent)
+        {
             EXPECT_TRUE (ivory (pixel)) << c.lit << " at " << c.yFraction;
+        }
     }
 
     const auto blackHalf = octave (only (63, 0.5f));

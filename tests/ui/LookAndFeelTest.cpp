@@ -189,7 +189,9 @@ TEST_F (HardwareLookTest, ToggleSlidesItsThumbAndLightsItsTrack)
         EXPECT_EQ (drawn.log->layers, c.layers) << c.lit;
         ASSERT_EQ (drawn.log->images.size(), c.glows) << c.lit;
         if (c.glows > 0)
+        {
             EXPECT_EQ (drawn.log->images[0], juce::Rectangle<int> (-4, -3, 56, 36)) << "slot glow, radius 7";
+        }
     }
 
     juce::ToggleButton button ("Simplify");

@@ -72,7 +72,9 @@ TEST_F (SliderLookTest, TrackThumbFollowsThePositionWithinTheTrack)
 
         const auto fillWidth = c.centre - 10;
         if (fillWidth > 0)  // a full fill has the size of the well under it
+        {
             EXPECT_EQ (drawn.log->fillsOfSize (fillWidth, 6).size(), fillWidth < 200 ? 1u : 2u) << c.position;
+        }
     }
 
     juce::Slider slider;
