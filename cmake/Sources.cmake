@@ -10,4 +10,19 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../engine/LoopClock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/SavedState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/StartupPresets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/Fonts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/HardwarePrimitives.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/BrushedMetal.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/Keybed.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/Knob.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/HardwareLookAndFeel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/UpdateCheck.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/Preferences.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/FrameAnimator.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/AnimatedButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/TransportButton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/SegmentedSelector.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/Tour.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/AboutText.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/AboutBox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditor.cpp)

@@ -93,11 +93,17 @@ TEST (Roller, ProducesOnlyWhatItsOptionsAllow)
             ASSERT_TRUE (roots.contains (c.root));
 
             if (o.simplify)
+            {
                 EXPECT_NE (c.quality, 3);
+            }
             if (! o.sevenths)
+            {
                 EXPECT_EQ (c.seventh, 0);
+            }
             if (! o.sevenths || ! o.ninths)
+            {
                 EXPECT_FALSE (c.ninth);
+            }
 
             if (c.quality >= 4)
             {
@@ -107,7 +113,9 @@ TEST (Roller, ProducesOnlyWhatItsOptionsAllow)
                 EXPECT_FALSE (c.ninth);
             }
             if (o.sevenths && c.quality == 2 && o.simplify)
+            {
                 EXPECT_EQ (c.seventh, 1);
+            }
             sawNinth |= c.ninth;
         }
         EXPECT_EQ (sawSus, o.sus) << bits;

@@ -1,0 +1,10 @@
+#include "FrameAnimator.h"
+
+namespace ui
+{
+void FrameAnimator::timerCallback()
+{
+    if (step == nullptr || ! step())
+        stopTimer();
+}
+} // namespace ui

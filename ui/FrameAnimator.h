@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+
+#include <juce_events/juce_events.h>
+
+namespace ui
+{
+// A small frame clock: while running, calls `step` on every tick and stops itself as soon
+// as `step` answers false (or is empty). Start it with startTimerHz (60); message thread.
+class FrameAnimator : public juce::Timer
+{
+public:
+    std::function<bool()> step;
+
+    void timerCallback() override;
+};
+} // namespace ui

@@ -1,0 +1,276 @@
+#include "HardwareLookAndFeel.h"
+
+#include "BrushedMetal.h"
+#include "Colours.h"
+#include "Fonts.h"
+#include "HardwarePrimitives.h"
+#include "Knob.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+
+namespace ui
+{
+namespace
+{
+juce::Path roundedRect (juce::Rectangle<float> area, float corner)
+{
+    juce::Path p;
+    p.addRoundedRectangle (area, corner);
+    return p;
+}
+
+void drawStandardTrack (juce::Graphics& g, int x, float cy, int width, float sliderPos, juce::Slider& slider)
+{
+    const auto fx = (float) x, fw = (float) width;
+
+    hw::insetWell (g, { fx, cy - 3.0f, fw, 6.0f }, 3.0f);
+
+    auto fill = slider.findColour (juce::Slider::trackColourId);
+    if (fill.getAlpha() < 40)
+        fill = juce::Colour (0xff10b981u);  // an unset or nearly clear track colour still shows
+
+    const auto pos = juce::jlimit (fx, fx + fw, sliderPos);
+    const auto fillWidth = juce::jmax (pos - fx, 0.0f);
+
+    g.setColour (fill.withAlpha ((juce::uint8) 0x59));
+    g.fillRoundedRectangle (fx, cy - 4.0f, fillWidth, 8.0f, 3.5f);
+    g.setColour (fill);
+    g.fillRoundedRectangle (fx, cy - 3.0f, fillWidth, 6.0f, 3.0f);
+
+    const auto tx = pos - 7.5f, ty = cy - 7.5f;
+    g.setGradientFill ({ juce::Colour (0xff4a4d55u), tx, ty, juce::Colour (0xff131418u), tx, ty + 15.0f, false });
+    g.fillEllipse (tx, ty, 15.0f, 15.0f);
+    g.setColour (juce::Colour (0x59ffffffu));
+    g.drawEllipse (tx + 0.5f, ty + 0.5f, 14.0f, 14.0f, 1.0f);
+}
+
+void drawTempoReadout (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Slider& slider)
+{
+    const auto x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
+    const auto cx = x + w / 2.0f;
+
+    const auto c1 = juce::Colour (0xff031e15u).withMultipliedSaturation (1.4f);
+    const auto c2 = juce::Colour (0xff06120du).interpolatedWith (juce::Colour (0xff010b08u), 0.5f);
+    g.setGradientFill ({ c1, cx, y, c2, cx, y + h, false });
+    g.fillRoundedRectangle (bounds, 8.0f);
+
+    g.setColour (juce::Colour (0x0d10b981u));
+    g.fillRoundedRectangle (x + 2.0f, y + 2.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f), 6.0f);
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (roundedRect (bounds, 8.0f));
+        g.setGradientFill ({ juce::Colour (0x1affffffu), x, y, juce::Colour (0x00ffffffu), cx, y + h / 2.0f, false });
+        g.fillRect (bounds);
+    }
+
+    g.setColour (juce::Colour (0xb2000000u));
+    g.drawRoundedRectangle (x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 8.0f, 1.0f);
+
+    const auto led = juce::Colour (slider.isEnabled() ? 0xff4dcba1u : 0x8c4dcba1u);
+
+    // The value without its unit; the caption says what it is.
+    const auto text = slider.getTextFromValue (slider.getValue()).upToFirstOccurrenceOf (" ", false, false);
+
+    const auto valueFont = makeFont (18.0f).boldened();
+    const auto captionFont = makeFont (10.0f).boldened();
+    const auto vw = stringBounds (valueFont, text).getWidth();
+    const auto bw = stringBounds (captionFont, "BPM").getWidth();
+
+    // Value and caption as one group, 4 px apart, centred.
+    const auto tx = (int) (cx - (vw + 4.0f + bw) / 2.0f);
+    const auto Y = juce::roundToInt (y), H = juce::roundToInt (h);
+
+    g.setFont (valueFont);
+    hw::glowText (g, text, { tx, Y, (int) vw + 2, juce::jmax (H - 4, 0) }, juce::Justification::centredLeft, led, 4);
+
+    g.setFont (captionFont);
+    g.setColour (led.withMultipliedAlpha (0.8f));
+    g.drawText ("BPM", juce::Rectangle<int> (tx + (int) vw + 4, Y, (int) bw + 2, juce::jmax (H - 5, 0)),
+                juce::Justification::bottomLeft, true);
+
+    const auto span = juce::jmax (slider.getMaximum() - slider.getMinimum(), 1.0);
+    const auto p = (slider.getValue() - slider.getMinimum()) / span;
+    g.setColour (juce::Colour (0x73000000u));
+    g.fillRoundedRectangle (x + 5.0f, y + h - 5.0f, w - 10.0f, 2.0f, 1.0f);
+    g.setColour (led);
+    g.fillRoundedRectangle (x + 5.0f, y + h - 5.0f, juce::jmax ((float) ((w - 10.0f) * p), 2.0f), 2.0f, 1.0f);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (roundedRect (bounds, 8.0f));
+    g.setColour (juce::Colour (0x2e000000u));
+    for (auto yy = y; yy < y + h; yy += 3.0f)
+        g.fillRect (juce::Rectangle<float> (x, yy, w, 1.0f));
+}
+
+class HardwareLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    HardwareLookAndFeel()
+    {
+        // Every font that names no typeface, in every window, gets the embedded face. If
+        // the data cannot be read the framework's default face simply stays.
+        setDefaultSansSerifTypeface (juce::Typeface::createSystemTypefaceFor (
+            BinaryData::SpaceGroteskMedium_ttf, (size_t) BinaryData::SpaceGroteskMedium_ttfSize));
+
+        setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff10b981u));
+        setColour (juce::TextButton::textColourOffId, juce::Colour (0xffc0c4d0u));
+        setColour (juce::TextButton::textColourOnId, juce::Colour (0xff07120du));
+        setColour (juce::ToggleButton::textColourId, juce::Colour (0xffaeb2c0u));
+        setColour (juce::ToggleButton::tickColourId, juce::Colour (0xff10b981u));
+    }
+
+    ~HardwareLookAndFeel() override = default;
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                               bool highlighted, bool down) override
+    {
+        // The face's accent is the on colour; the caption is coloured in drawButtonText.
+        hw::button (g, button.getLocalBounds().toFloat(), hw::litAmount (button),
+                    button.findColour (juce::TextButton::buttonOnColourId), highlighted, down);
+    }
+
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override
+    {
+        return makeFont (juce::jmin ((float) buttonHeight * 0.62f, 16.5f));
+    }
+
+    void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool) override
+    {
+        const auto lit = hw::litAmount (button);
+
+        auto colour = button.findColour (juce::TextButton::textColourOffId)
+                          .interpolatedWith (button.findColour (juce::TextButton::textColourOnId), lit);
+        if (highlighted && lit < 0.5f)
+            colour = colour.brighter (0.4f);
+
+        auto height = (float) (double) button.getProperties().getWithDefault ("fontSize", 0.0);
+        if (! (height > 0.0f))
+            height = juce::jmin ((float) button.getHeight() * 0.5f, 13.0f);
+
+        g.setFont (makeFont (height));
+        g.setColour (colour);
+        g.drawText (button.getButtonText().toUpperCase(), button.getLocalBounds().toFloat(),
+                    juce::Justification::centred, true);
+    }
+
+    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool) override
+    {
+        const auto w = (float) button.getWidth(), h = (float) button.getHeight();
+        const auto y0 = h * 0.5f - 9.0f;
+        const auto lit = juce::jlimit (0.0f, 1.0f, hw::litAmount (button));
+        const auto accent = button.findColour (juce::ToggleButton::tickColourId);
+        const juce::Rectangle<float> slot (5.0f, y0, 38.0f, 18.0f);
+
+        hw::insetWell (g, slot, 9.0f);
+
+        if (lit > 0.004f)
+        {
+            const auto pill = roundedRect (slot, 9.0f);
+            hw::dropGlow (g, pill, accent.withAlpha (lit * 0.55f), 7);
+
+            g.beginTransparencyLayer (lit);
+            g.setGradientFill ({ accent.interpolatedWith (juce::Colours::black, 0.3f), 5.0f, y0,
+                                 accent, 5.0f, y0 + 18.0f, false });
+            g.fillPath (pill);
+            g.setColour (juce::Colour (0x4c000000u));
+            g.drawLine (14.0f, y0 + 1.0f, 34.0f, y0 + 1.0f, 1.2f);
+            g.endTransparencyLayer();
+        }
+
+        const auto tx = 7.0f + lit * 20.0f, ty = y0 + 2.0f;
+
+        g.setColour (juce::Colour (0x80000000u));
+        g.fillEllipse (tx - 0.4f, ty + 0.8f, 14.8f, 14.8f);
+
+        juce::ColourGradient body (juce::Colour (0xff4d5058u), tx + 5.6f, ty + 4.48f,
+                                   juce::Colour (0xff16171bu), tx + 14.0f, ty + 14.0f, true);
+        body.addColour (0.6, juce::Colour (0xff2a2c31u));
+        g.setGradientFill (body);
+        g.fillEllipse (tx, ty, 14.0f, 14.0f);
+
+        g.setColour (juce::Colour (0x59ffffffu));
+        g.drawLine (tx + 3.5f, ty + 1.0f, tx + 10.5f, ty + 1.0f, 1.0f);
+
+        auto label = button.findColour (juce::ToggleButton::textColourId);
+        if (highlighted)
+            label = label.brighter (0.3f);
+
+        const auto textWidth = juce::jmax (0.0f, w - 52.0f);
+        g.setFont (makeFont (14.0f).boldened());
+        g.setColour (juce::Colour (0xcc000000u));
+        g.drawText (button.getButtonText(), juce::Rectangle<float> (53.0f, 1.0f, textWidth, h),
+                    juce::Justification::centredLeft, true);
+        g.setColour (label);
+        g.drawText (button.getButtonText(), juce::Rectangle<float> (52.0f, 0.0f, textWidth, h),
+                    juce::Justification::centredLeft, true);
+    }
+
+    void drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                     const juce::String& sectionName) override
+    {
+        const auto x = (float) area.getX(), y = (float) area.getY();
+        const auto w = (float) area.getWidth(), h = (float) area.getHeight();
+
+        g.setGradientFill ({ juce::Colour (0x8c7c3aedu), x + 10.0f, y + 4.0f, juce::Colour (0x8c06b6d4u), x + w - 10.0f, y + 4.0f, false });
+        g.fillRect (juce::Rectangle<float> (x + 10.0f, y + 4.0f, w - 20.0f, 1.5f));
+
+        g.setFont (makeFont (13.5f).boldened());
+        g.setColour (juce::Colour (0xffe8e8f0u));
+        g.drawText (sectionName.toUpperCase(),
+                    juce::Rectangle<float> (x + 12.0f, y + 4.0f, juce::jmax (0.0f, w - 24.0f), juce::jmax (0.0f, h - 4.0f)),
+                    juce::Justification::centredLeft, true);
+    }
+
+    juce::Font getPopupMenuFont() override { return makeFont (16.0f); }
+
+    void drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox&) override
+    {
+        const auto w = (float) width, h = (float) height;
+
+        hw::insetWell (g, { 0.0f, 0.0f, w, h }, 4.0f);
+
+        juce::Path chevron;
+        chevron.startNewSubPath (w - 18.0f, h / 2.0f - 2.0f);
+        chevron.lineTo (w - 14.0f, h / 2.0f + 2.5f);
+        chevron.lineTo (w - 10.0f, h / 2.0f - 2.0f);
+        g.setColour (juce::Colour (0xff7f8496u));
+        g.strokePath (chevron, juce::PathStrokeType (1.6f));
+    }
+
+    juce::Font getComboBoxFont (juce::ComboBox&) override { return makeFont (14.5f); }
+
+    juce::Font getLabelFont (juce::Label& label) override
+    {
+        return makeFont (juce::jmin ((float) label.getHeight() * 0.72f, 15.5f));
+    }
+
+    void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                           float, float, const juce::Slider::SliderStyle, juce::Slider& slider) override
+    {
+        // Every linear slider is drawn as a horizontal track, whatever its style.
+        if (slider.getComponentID() == "bpm")
+            drawTempoReadout (g, juce::Rectangle<int> (x, y, width, height).toFloat(), slider);
+        else
+            drawStandardTrack (g, x, (float) y + (float) height * 0.5f, width, sliderPos, slider);
+    }
+
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float proportion,
+                           float, float, juce::Slider& slider) override
+    {
+        // A range symmetric about zero reads from 12 o'clock.
+        const bool bipolar = std::abs (slider.getMinimum() + slider.getMaximum()) < 0.001;
+        hw::knob (g, juce::Rectangle<int> (x, y, width, height).toFloat(), proportion,
+                  slider.findColour (juce::Slider::rotarySliderFillColourId), bipolar);
+    }
+};
+} // namespace
+
+juce::LookAndFeel& hardwareLookAndFeel()
+{
+    static HardwareLookAndFeel lnf;
+    return lnf;
+}
+} // namespace ui

@@ -1,0 +1,262 @@
+#include "Keybed.h"
+
+#include "Colours.h"
+
+namespace ui::hw
+{
+namespace
+{
+juce::Path keyShape (juce::Rectangle<float> key)
+{
+    // Square at the top where the key disappears under the panel, rounded at the front.
+    juce::Path p;
+    p.addRoundedRectangle (key.getX(), key.getY(), key.getWidth(), key.getHeight(), 2.0f, 2.0f,
+                           false, false, true, true);
+    return p;
+}
+
+juce::ColourGradient downKey (juce::Rectangle<float> key, juce::Colour top, juce::Colour bottom)
+{
+    return { top, key.getX(), key.getY(), bottom, key.getX(), key.getBottom(), false };
+}
+
+void keyHighlight (juce::Graphics& g, juce::Rectangle<float> key, juce::uint32 colour, float thickness)
+{
+    g.setColour (juce::Colour (colour));
+    g.drawLine (key.getX() + 1.0f, key.getY() + 0.8f, key.getRight() - 1.0f, key.getY() + 0.8f, thickness);
+}
+
+// The bottom part of an unlit key, filled with the accent in proportion to the amount,
+// never less than 15 % of the key so a faint note still shows.
+void litBand (juce::Graphics& g, juce::Rectangle<float> key, const juce::Path& shape, float lit,
+              juce::Colour accent, bool withMidStop)
+{
+    const auto fh = key.getHeight() * juce::jmax (lit, 0.15f);
+    const juce::Rectangle<float> band (key.getX(), key.getBottom() - fh, key.getWidth(), fh);
+
+    juce::ColourGradient fill (accent.withAlpha ((juce::uint8) 0), band.getX(), band.getY(),
+                               accent, band.getX(), band.getBottom(), false);
+    if (withMidStop)
+        fill.addColour (0.4, accent.withAlpha ((juce::uint8) 0xd9));
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (shape);
+    g.setGradientFill (fill);
+    g.fillRect (band);
+}
+} // namespace
+
+bool isBlackKey (int note) noexcept
+{
+    const int pc = ((note % 12) + 12) % 12;
+    return pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10;
+}
+
+juce::Rectangle<float> KeybedLayout::whiteKey (int index) const noexcept
+{
+    return { keys.getX() + (float) index * pitch, keys.getY(), pitch - 1.0f, keys.getHeight() };
+}
+
+juce::Rectangle<float> KeybedLayout::blackKey (int whiteKeysBefore) const noexcept
+{
+    return { keys.getX() + (float) whiteKeysBefore * pitch - 0.31f * pitch, keys.getY(),
+             0.62f * pitch, 0.58f * keys.getHeight() };
+}
+
+KeybedLayout keybedLayout (juce::Rectangle<float> area, int lowestNote, int highestNote)
+{
+    KeybedLayout layout;
+    layout.keys = area.reduced (4.0f);
+
+    for (int n = lowestNote; n <= highestNote; ++n)
+        if (! isBlackKey (n))
+            ++layout.whiteKeys;
+
+    if (layout.whiteKeys > 0)
+        layout.pitch = layout.keys.getWidth() / (float) layout.whiteKeys;
+
+    // Room for a glow of radius 12 around every key.
+    layout.layer = layout.keys.expanded (16.0f).getSmallestIntegerContainer();
+    return layout;
+}
+
+void keybed (juce::Graphics& g, juce::Rectangle<float> area, int lowestNote, int highestNote,
+             const std::function<float (int)>& litAmount, juce::Colour accent)
+{
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    g.setGradientFill ({ juce::Colour (0xff0c0d10u), x, y, juce::Colour (0xff16171bu), x, y + h, false });
+    g.fillRoundedRectangle (area, 8.0f);
+    g.setColour (juce::Colour (0x99000000u));
+    g.drawLine (x + 8.0f, y + 1.0f, x + w - 8.0f, y + 1.0f, 2.0f);
+    g.setColour (juce::Colour (0x0affffffu));
+    g.drawLine (x + 8.0f, y + h - 1.0f, x + w - 8.0f, y + h - 1.0f, 1.0f);
+
+    const auto layout = keybedLayout (area, lowestNote, highestNote);
+
+    if (! layout.hasKeys())
+        return;
+
+    const auto layerArea = layout.layer;
+
+    auto paintWhiteKey = [&g, accent] (juce::Rectangle<float> key, float lit)
+    {
+        const auto shape = keyShape (key);
+
+        if (lit >= 0.999f)
+        {
+            g.setGradientFill (downKey (key, accent.brighter (0.1f), accent.darker (0.08f)));
+            g.fillPath (shape);
+            keyHighlight (g, key, 0xb2ffffffu, 1.2f);
+            return;
+        }
+
+        auto ivory = downKey (key, juce::Colour (0xffcfd2dcu), juce::Colour (0xff8b8f9eu));
+        ivory.addColour (0.68, juce::Colour (0xffa9adbbu));
+        g.setGradientFill (ivory);
+        g.fillPath (shape);
+
+        if (lit > 0.0f)
+            litBand (g, key, shape, lit, accent, true);
+
+        keyHighlight (g, key, 0x99ffffffu, 1.0f);
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (shape);
+        g.setGradientFill ({ juce::Colour (0x00000000u), key.getX(), key.getBottom() - 5.0f,
+                             juce::Colour (0x47000000u), key.getX(), key.getBottom(), false });
+        g.fillRect (juce::Rectangle<float> (key.getX(), key.getBottom() - 5.0f, key.getWidth(), 5.0f));
+    };
+
+    auto paintBlackKey = [&g, accent] (juce::Rectangle<float> key, float lit)
+    {
+        const auto shape = keyShape (key);
+
+        if (lit >= 0.999f)
+        {
+            g.setGradientFill (downKey (key, accent.brighter (0.15f), accent.darker (0.05f)));
+            g.fillPath (shape);
+            keyHighlight (g, key, 0x99ffffffu, 1.0f);
+            return;
+        }
+
+        g.setGradientFill (downKey (key, juce::Colour (0xff26282du), juce::Colour (0xff0c0d10u)));
+        g.fillPath (shape);
+
+        if (lit > 0.0f)
+            litBand (g, key, shape, lit, accent, false);
+
+        keyHighlight (g, key, 0x24ffffffu, 1.0f);
+    };
+
+    auto renderLayer = [layerArea] (const std::function<void (juce::Graphics&)>& painter)
+    {
+        juce::Image image (juce::Image::ARGB, layerArea.getWidth(), layerArea.getHeight(), true);
+        juce::Graphics lg (image);
+        lg.addTransform (juce::AffineTransform::translation ((float) -layerArea.getX(), (float) -layerArea.getY()));
+        lg.setColour (juce::Colours::white);
+        painter (lg);
+        return image;
+    };
+
+    auto drawLayer = [&g, layerArea, accent] (const juce::Image& mask)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::translation ((float) layerArea.getX(), (float) layerArea.getY()));
+        juce::DropShadow (accent.withAlpha ((juce::uint8) 0xd9), 12, {}).drawForImage (g, mask);
+    };
+
+    // Calls `visit (rect, lit)` for every key of one colour, lit amounts asked on the way.
+    auto forEachKey = [&] (bool black, const std::function<void (juce::Rectangle<float>, int)>& visit)
+    {
+        int whiteIndex = 0;
+
+        for (int n = lowestNote; n <= highestNote; ++n)
+        {
+            if (isBlackKey (n) == black)
+                visit (black ? layout.blackKey (whiteIndex) : layout.whiteKey (whiteIndex), n);
+
+            if (! isBlackKey (n))
+                ++whiteIndex;
+        }
+    };
+
+    bool whiteLit = false, blackKeys = false, blackLit = false;
+
+    // Pass 1: the white keys; note which kinds there are and which are lit.
+    {
+        int whiteIndex = 0;
+
+        for (int n = lowestNote; n <= highestNote; ++n)
+        {
+            const auto lit = litAmount (n);
+
+            if (isBlackKey (n))
+            {
+                blackKeys = true;
+                blackLit = blackLit || lit > 0.0f;
+            }
+            else
+            {
+                paintWhiteKey (layout.whiteKey (whiteIndex++), lit);
+                whiteLit = whiteLit || lit > 0.0f;
+            }
+        }
+    }
+
+    auto fillLitKeys = [&] (bool black)
+    {
+        return [&, black] (juce::Graphics& lg)
+        {
+            forEachKey (black, [&] (juce::Rectangle<float> key, int n)
+            {
+                if (litAmount (n) > 0.0f)
+                    lg.fillPath (keyShape (key));
+            });
+        };
+    };
+
+    auto repaintLitKeys = [&] (bool black)
+    {
+        forEachKey (black, [&] (juce::Rectangle<float> key, int n)
+        {
+            const auto lit = litAmount (n);
+
+            if (lit > 0.0f)
+            {
+                if (black)
+                    paintBlackKey (key, lit);
+                else
+                    paintWhiteKey (key, lit);
+            }
+        });
+    };
+
+    // Lit white keys stand sharp on their own glow, which also spreads over unlit neighbours.
+    if (whiteLit)
+    {
+        drawLayer (renderLayer (fillLitKeys (false)));
+        repaintLitKeys (false);
+    }
+
+    if (blackKeys)
+    {
+        const auto mask = renderLayer ([&] (juce::Graphics& lg)
+        {
+            forEachKey (true, [&] (juce::Rectangle<float> key, int) { lg.fillPath (keyShape (key)); });
+        });
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::translation ((float) layerArea.getX(), (float) layerArea.getY()));
+        juce::DropShadow (juce::Colour (0xb2000000u), 3, { 0, 2 }).drawForImage (g, mask);
+    }
+
+    forEachKey (true, [&] (juce::Rectangle<float> key, int n) { paintBlackKey (key, litAmount (n)); });
+
+    if (blackLit)
+    {
+        drawLayer (renderLayer (fillLitKeys (true)));
+        repaintLitKeys (true);
+    }
+}
+} // namespace ui::hw
