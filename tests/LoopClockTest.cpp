@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/OutputRouting.h"
+#include "support/AllocationCounter.h"
 #include "support/ProcessorDriver.h"
 
 namespace
@@ -344,4 +346,116 @@ TEST_F (LoopClock, PrepareRestartsAPlayingLoopFromTheTop)
     EXPECT_EQ (p.displayChordIndex.load(), 1);
     p.prepareToPlay (48000.0, 512);
     EXPECT_EQ (eventsOf (drive->run (512)), strike ({}, cNotes, 0)) << "no note-offs are sent by preparing";
+}
+
+//==============================================================================
+namespace
+{
+struct SentBlock
+{
+    Events events;
+    double startMs, sampleRate;
+};
+
+// Stands in for a MIDI port: keeps what the processor hands over.
+struct RecordingDevice : ruzel::MidiOutputDevice
+{
+    explicit RecordingDevice (std::vector<SentBlock>& log) : sent (log) {}
+    void startBackgroundThread() override {}
+    void sendMessageNow (const juce::MidiMessage&) override {}
+    void sendBlockOfMessages (const juce::MidiBuffer& events, double start, double rate) noexcept override
+    {
+        sent.push_back ({ eventsOf (events), start, rate });
+    }
+    std::vector<SentBlock>& sent;
+};
+} // namespace
+
+TEST_F (LoopClock, SendsOnlyNoteMessagesAndAllNotesOffToTheDevice)
+{
+    std::vector<SentBlock> sent;
+    p.midiTarget.opener = [&] (const juce::String&) { return std::make_unique<RecordingDevice> (sent); };
+    ruzel::applyOutputChoice ("port-1", p.builtInSound, p.flavour, p.midiTarget, true);
+    ASSERT_FALSE (p.builtInSound.load());
+    p.noteVelocity = 140; // clamped to 127 on the way out
+    p.metronome = true;
+    p.bpm = 240.0f;
+    p.playing = true;
+
+    const auto before = juce::Time::getMillisecondCounter();
+    drive->runFor (48000 * 9 - 1000);
+    p.allNotesOffRequest = true;
+    drive->run (512);
+    p.playing = false;
+    drive->run (512);
+    const auto after = juce::Time::getMillisecondCounter();
+
+    ASSERT_EQ (sent.size(), 11u) << "nine strikes (a chord a second at 240 bpm), Panic, stop";
+    int noteOns = 0;
+    for (const auto& block : sent)
+    {
+        EXPECT_EQ (block.sampleRate, 48000.0);
+        EXPECT_GE (block.startMs, before + 1.0);
+        EXPECT_LE (block.startMs, after + 1.0);
+        for (const auto& e : block.events)
+        {
+            const bool noteOn = e.status == 0x90 && e.data2 == 127;
+            const bool noteOff = e.status == 0x80 && e.data2 == 0;
+            const bool allOff = e.status == 0xB0 && e.data1 == 0x7B && e.data2 == 0;
+            EXPECT_TRUE (noteOn || noteOff || allOff) << e;
+            noteOns += noteOn ? 1 : 0;
+        }
+    }
+    EXPECT_EQ (noteOns, 9 * 3);
+    EXPECT_EQ (sent[9].events.back(), (MidiEvent { 0, 0xB0, 0x7B, 0 }));
+    EXPECT_EQ (sent[10].events, (Events { { 0, 0xB0, 0x7B, 0 } })) << "Panic already ended the notes";
+
+    // The audio holds the click alone.
+    EXPECT_EQ (p.outputPeak.load(), 0.0f);
+}
+
+TEST (LoopClockRealTime, SteadyPlaybackAllocatesNothingOnTheAudioThread)
+{
+    for (const auto& row : ruzel::flavourTable())
+    {
+        ChordsProcessor p;
+        ruzel::applyOutputChoice (row.id, p.builtInSound, p.flavour, p.midiTarget, true);
+        p.metronome = true;
+        p.autoRoll = true;
+        p.autoRollLoops = 1;
+        p.bpm = 300.0f;
+        p.octaves = 7;
+        p.setSeriesLength (3);
+        p.playing = true;
+        ProcessorDriver d (p);
+
+        // Warm-up: the longest block first, so the engine's buses have their size.
+        d.process (2048);
+        d.runFor (48000 * 2);
+
+        juce::Random r (5);
+        long allocations = 0;
+        int rolls = 0;
+        for (int block = 0; block < 4000; ++block)
+        {
+            if (block % 500 == 250)
+                p.jumpRequest = r.nextInt (3);
+            if (block % 1000 == 999)
+                p.allNotesOffRequest = true;
+            {
+                testsupport::AllocationCounter counter;
+                d.process (1 + r.nextInt (2048));
+                allocations += counter.count();
+            }
+            // The message thread's part, between blocks and not counted.
+            if (p.autoRollRequest.load())
+            {
+                p.timerCallback();
+                ++rolls;
+            }
+        }
+        EXPECT_EQ (allocations, 0) << row.label;
+        EXPECT_GT (rolls, 10) << row.label;
+        EXPECT_GT (p.outputPeak.load(), 0.0f) << row.label;
+    }
 }

@@ -37,8 +37,8 @@ def onsets(x, rate, hop_seconds=0.002):
 
 
 def chroma(x, rate):
-    """Energy per pitch class from the fundamentals' band."""
-    spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x)))) ** 2
+    """Spectral magnitude per pitch class from the fundamentals' band."""
+    spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x))))
     freqs = np.fft.rfftfreq(len(x), 1.0 / rate)
     band = (freqs > 100) & (freqs < 450)
     pcs = np.round(12 * np.log2(freqs[band] / 440.0)).astype(int) % 12
@@ -77,8 +77,9 @@ def main(path):
     for label, start, expected in (("first", first, FIRST), ("second", change, SECOND)):
         c = chroma(window(start + 0.3, start + 3.5), rate)
         top = set(np.argsort(c)[-4:])
-        shown = ", ".join(f"{NAMES[i]} {c[i]:.2f}" for i in np.argsort(c)[::-1][:6])
-        print(f"{label} chord: strongest pitch classes {shown}")
+        shown = ", ".join(f"{NAMES[i]} {c[i]:.3f}" for i in np.argsort(c)[::-1][:6])
+        margin = min(c[i] for i in expected) / max(c[i] for i in range(12) if i not in expected)
+        print(f"{label} chord: strongest pitch classes {shown}; weakest chord tone {margin:.1f}x the strongest other")
         if top != expected:
             print(f"FAIL: the {label} chord's pitch classes do not dominate")
             ok = False

@@ -42,7 +42,7 @@ for _ in $(seq 50); do xdpyinfo -display "$display" > /dev/null 2>&1 && break; s
 # started first and hears the app's very first chord.
 recording="$out/e2e-recording.wav"
 rm -f "$recording"
-jack_capture --daemon -d 12 -f wav "$recording" &
+jack_capture --daemon -d 12 -f wav -b 16 "$recording" &
 capture_pid=$!
 pids+=($capture_pid)
 sleep 0.5

@@ -15,13 +15,18 @@ struct ProcessorDriver
         buffer.setSize (numChannels, 16384);
     }
 
+    // One block of n samples, as the device would call it (n at most 16384).
+    void process (int n)
+    {
+        buffer.setSize (numChannels, n, false, false, true);
+        processor.processBlock (buffer, hostMidi);
+        samplesRun += n;
+    }
+
     // One block of n samples; returns the block's note events (copied).
     juce::MidiBuffer run (int n)
     {
-        buffer.setSize (numChannels, n, false, false, true);
-        juce::MidiBuffer hostMidi;
-        processor.processBlock (buffer, hostMidi);
-        samplesRun += n;
+        process (n);
         return processor.blockEvents;
     }
 
@@ -40,6 +45,7 @@ struct ProcessorDriver
     double sampleRate;
     int numChannels;
     juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer hostMidi;
     juce::int64 samplesRun = 0;
 };
 
