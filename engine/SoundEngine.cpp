@@ -364,6 +364,7 @@ __attribute__((target ("avx2,fma"))) void organStepsWide (const Pass& pass) noex
 
 bool cpuHasWideVectors() noexcept
 {
+    __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 #else
