@@ -4,7 +4,8 @@
 // One core, CPU time: 60 s of stereo audio at 48 kHz in 512-sample blocks, 32 voices
 // sounding throughout (a fresh 32-note chord every second steals them all, so the
 // piano's recordings never run out and the pluck's lines are refilled). Each figure is
-// the best of a few runs, since other work on the machine only ever slows a run down.
+// the best of a few rounds over all flavours, since other work on the machine only
+// ever slows a run down, and a busy spell then spoils one round rather than one flavour.
 // Where the processor has the engine's wide vector build (AVX2 with FMA), the baseline
 // build is measured as well.
 //
@@ -70,17 +71,6 @@ Result measure (int flavour, bool wideVectors)
     return r;
 }
 
-Result best (int flavour, bool wideVectors)
-{
-    Result r;
-    for (int i = 0; i < runs; ++i)
-    {
-        const auto run = measure (flavour, wideVectors);
-        if (run.realTimeFactor > r.realTimeFactor)
-            r = run;
-    }
-    return r;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -97,15 +87,33 @@ int main (int argc, char** argv)
                  ruzel::SoundEngine::numVoices, seconds, sampleRate, blockSize, runs);
     std::printf ("                   %12s %12s   voices busy\n", wideAvailable ? "AVX2+FMA" : "", "baseline");
 
+    // best[flavour][0] baseline, [1] wide.
+    Result bestRuns[10][2];
+    for (int round = 0; round < runs; ++round)
+    {
+        for (const auto& row : ruzel::flavourTable())
+        {
+            if (only >= 0 && row.flavour != only)
+                continue;
+            for (int wide = 0; wide < (wideAvailable ? 2 : 1); ++wide)
+            {
+                const auto r = measure (row.flavour, wide == 1);
+                auto& kept = bestRuns[row.flavour][wide];
+                if (r.realTimeFactor > kept.realTimeFactor)
+                    kept = r;
+            }
+        }
+    }
+
     for (const auto& row : ruzel::flavourTable())
     {
         if (only >= 0 && row.flavour != only)
             continue;
 
-        const auto baseline = best (row.flavour, false);
+        const auto& baseline = bestRuns[row.flavour][0];
         if (wideAvailable)
         {
-            const auto wide = best (row.flavour, true);
+            const auto& wide = bestRuns[row.flavour][1];
             std::printf ("  %d %-14s %11.1fx %11.1fx   %.1f\n",
                          row.flavour, row.label, wide.realTimeFactor, baseline.realTimeFactor, wide.averageBusy);
         }

@@ -309,6 +309,43 @@ TEST_F (Engine, SoftClipBoundsTheOutput)
     }
 }
 
+TEST_F (Engine, SoftClipIsTheHyperbolicTangent)
+{
+    std::vector<float> x;
+    for (int i = -1200000; i <= 1200000; ++i)
+        x.push_back ((float) i * 1.0e-5f);  // -12..12
+    for (float tiny = 1.0e-30f; tiny < 0.1f; tiny *= 1.37f)
+        x.insert (x.end(), { tiny, -tiny });
+    x.insert (x.end(), { 0.0f, -0.0f, 9.0f, 30.0f, -1.0e6f, std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity() });
+
+    for (bool wide : { false, engine.wideVectors })
+    {
+        auto y = x;
+        ruzel::SoundEngine::softClip (y.data(), (int) y.size(), wide);
+
+        int offByOne = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const float expected = (float) std::tanh ((double) x[i]);
+            if (y[i] == expected)
+                continue;
+            if (std::nextafter (expected, y[i]) == y[i])
+            {
+                ++offByOne;
+                continue;
+            }
+            ADD_FAILURE() << "tanh (" << x[i] << ") gave " << y[i] << ", not " << expected << (wide ? " (wide)" : "");
+            break;
+        }
+        EXPECT_LT (offByOne, (int) x.size() / 1000) << "nearly always the correctly rounded value";
+    }
+
+    float nan[] = { std::numeric_limits<float>::quiet_NaN() };
+    ruzel::SoundEngine::softClip (nan, 1, engine.wideVectors);
+    EXPECT_TRUE (std::isnan (nan[0]));
+}
+
 TEST_F (Engine, ALongBlockGrowsTheBusesOnce)
 {
     render (noteOns ({ 60 }), warmPad, 10000);
