@@ -616,6 +616,7 @@ void SoundEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuff
     std::fill_n (dryBus.begin(), n, 0.0f);
     std::fill_n (sendBus.begin(), n, 0.0f);
 
+    // The flavour indexes the engine's tables, so it is kept to 0..9.
     const int blockFlavour = juce::jlimit (0, 9, flavour);
 
     int position = 0;
