@@ -399,7 +399,7 @@ TEST_F (Engine, LeavesTheBufferAloneWithNothingToRenderWith)
 //==============================================================================
 namespace
 {
-// One voice exactly as specified, with a sine call per partial and per sample.
+// One voice computed the plain way, with a sine call per partial and per sample.
 struct DirectVoice
 {
     juce::ADSR amp, mod;
