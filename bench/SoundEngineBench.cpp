@@ -4,7 +4,12 @@
 // One core, CPU time: 60 s of stereo audio at 48 kHz in 512-sample blocks, 32 voices
 // sounding throughout (a fresh 32-note chord every second steals them all, so the
 // piano's recordings never run out and the pluck's lines are refilled). Each figure is
-// the best of a few runs, since other work on the machine only ever slows a run down.
+// the best of a few rounds over all flavours, since other work on the machine only
+// ever slows a run down, and a busy spell then spoils one round rather than one flavour.
+// Where the processor has the engine's wide vector build (AVX2 with FMA), the baseline
+// build is measured as well.
+//
+// With a flavour number as the argument, only that flavour is measured (for profiling).
 #include "engine/OutputRouting.h"
 #include "engine/PianoZones.h"
 #include "engine/SoundEngine.h"
@@ -12,14 +17,13 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <vector>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double seconds = 60.0;
-constexpr int runs = 3;
+constexpr int runs = 5;
 
 double cpuSeconds()
 {
@@ -32,16 +36,17 @@ struct Result
     double averageBusy = 0.0;
 };
 
-Result measure (int flavour)
+Result measure (int flavour, bool wideVectors)
 {
     auto engine = std::make_unique<ruzel::SoundEngine>();
     engine->prepare (sampleRate);
+    engine->wideVectors = wideVectors;
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     const int blocks = (int) (seconds * sampleRate / blockSize);
     const int blocksPerChord = (int) (sampleRate / blockSize);
 
-    // Two alternating 32-note chords across the keyboard's middle.
+    // Two alternating 32-note chords across the middle of the keyboard.
     juce::MidiBuffer chords[2], none;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < ruzel::SoundEngine::numVoices; ++i)
@@ -52,7 +57,8 @@ Result measure (int flavour)
     for (int b = 0; b < blocks; ++b)
     {
         buffer.clear();
-        engine->render (buffer, b % blocksPerChord == 0 ? chords[(b / blocksPerChord) % 2] : none, flavour, 1.0f);
+        const auto& events = b % blocksPerChord == 0 ? chords[(b / blocksPerChord) % 2] : none;
+        engine->render (buffer, events, flavour, 1.0f);
 
         for (const auto& v : engine->voices)
             busySum += v.ampEnv.isActive() ? 1 : 0;
@@ -64,34 +70,58 @@ Result measure (int flavour)
     r.averageBusy = (double) busySum / blocks;
     return r;
 }
+
 } // namespace
 
-// With a flavour number as the argument, measures only that flavour (for profiling).
 int main (int argc, char** argv)
 {
     const int only = argc > 1 ? juce::String (argv[1]).getIntValue() : -1;
+    const bool wideAvailable = ruzel::SoundEngine().wideVectors;
 
     const double decodeStart = cpuSeconds();
     const auto& zones = ruzel::pianoZones();
     const double decodeTime = cpuSeconds() - decodeStart;
 
     std::printf ("Piano zones: %d decoded in %.3f s of CPU\n", (int) zones.size(), decodeTime);
-    std::printf ("Real-time factor, %d voices, %.0f s at %.0f Hz in %d-sample blocks (one core, best of %d):\n",
+    std::printf ("Real-time factor: %d voices busy, %.0f s at %.0f Hz in %d-sample blocks, one core, best of %d\n",
                  ruzel::SoundEngine::numVoices, seconds, sampleRate, blockSize, runs);
+    std::printf ("                   %12s %12s   voices busy\n", wideAvailable ? "AVX2+FMA" : "", "baseline");
+
+    // best[flavour][0] baseline, [1] wide.
+    Result bestRuns[10][2];
+    for (int round = 0; round < runs; ++round)
+    {
+        for (const auto& row : ruzel::flavourTable())
+        {
+            if (only >= 0 && row.flavour != only)
+                continue;
+            for (int wide = 0; wide < (wideAvailable ? 2 : 1); ++wide)
+            {
+                const auto r = measure (row.flavour, wide == 1);
+                auto& kept = bestRuns[row.flavour][wide];
+                if (r.realTimeFactor > kept.realTimeFactor)
+                    kept = r;
+            }
+        }
+    }
 
     for (const auto& row : ruzel::flavourTable())
     {
         if (only >= 0 && row.flavour != only)
             continue;
-        Result r;
-        for (int i = 0; i < runs; ++i)
+
+        const auto& baseline = bestRuns[row.flavour][0];
+        if (wideAvailable)
         {
-            const auto run = measure (row.flavour);
-            if (run.realTimeFactor > r.realTimeFactor)
-                r = run;
+            const auto& wide = bestRuns[row.flavour][1];
+            std::printf ("  %d %-14s %11.1fx %11.1fx   %.1f\n",
+                         row.flavour, row.label, wide.realTimeFactor, baseline.realTimeFactor, wide.averageBusy);
         }
-        std::printf ("  %d %-10s %7.1fx real time  (%.1f voices busy on average)\n",
-                     row.flavour, row.label, r.realTimeFactor, r.averageBusy);
+        else
+        {
+            std::printf ("  %d %-14s %12s %11.1fx   %.1f\n",
+                         row.flavour, row.label, "", baseline.realTimeFactor, baseline.averageBusy);
+        }
     }
     return 0;
 }

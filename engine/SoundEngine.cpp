@@ -137,10 +137,25 @@ SoundEngine::Rotation rotationFor (double step) noexcept
     return { std::sin (step), std::cos (step) };
 }
 
+// The rotation by `times` steps, by doubling the angle (times a power of two).
+RUZEL_ALWAYS_INLINE SoundEngine::Rotation rotationTimes (const SoundEngine::Rotation& r, int times) noexcept
+{
+    SoundEngine::Rotation result = r;
+    for (int t = 1; t < times; t *= 2)
+    {
+        const double doubled = 2.0 * result.sin1 * result.cos1;
+        result.cos1 = result.cos1 * result.cos1 - result.sin1 * result.sin1;
+        result.sin1 = doubled;
+    }
+    return result;
+}
+
 // s[k] = sin (angle + k step), c[k] = cos (angle + k step) for k < n, anchored on one
 // sine and cosine call. `Lanes` interleaved lanes each rotate by Lanes steps at a time:
 // they are independent, so the loop runs in vector registers with several rotations
-// in flight. Across one pass the rounding stays far below 1e-12.
+// in flight. The first lanes come from the anchor by rotations of 1, 2, 4 ... steps,
+// each round independent of the others in it. Across one pass the rounding stays far
+// below 1e-12.
 template <int Lanes>
 RUZEL_ALWAYS_INLINE void fillRotation (double angle, const SoundEngine::Rotation& r, int n,
                                        double* __restrict s, double* __restrict c) noexcept
@@ -149,25 +164,23 @@ RUZEL_ALWAYS_INLINE void fillRotation (double angle, const SoundEngine::Rotation
     c[0] = std::cos (angle);
 
     const int head = std::min (n, Lanes);
-    for (int k = 1; k < head; ++k)
+    auto by = r;
+    for (int filled = 1; filled < head; filled *= 2)
     {
-        s[k] = s[k - 1] * r.cos1 + c[k - 1] * r.sin1;
-        c[k] = c[k - 1] * r.cos1 - s[k - 1] * r.sin1;
+        const int count = std::min (filled, head - filled);
+        for (int k = 0; k < count; ++k)
+        {
+            s[filled + k] = s[k] * by.cos1 + c[k] * by.sin1;
+            c[filled + k] = c[k] * by.cos1 - s[k] * by.sin1;
+        }
+        by = rotationTimes (by, 2);
     }
 
-    // The rotation by Lanes steps, by doubling the angle.
-    double sl = r.sin1, cl = r.cos1;
-    for (int lanes = 1; lanes < Lanes; lanes *= 2)
-    {
-        const double doubled = 2.0 * sl * cl;
-        cl = cl * cl - sl * sl;
-        sl = doubled;
-    }
-
+    const auto lane = rotationTimes (r, Lanes);
     for (int k = Lanes; k < n; ++k)
     {
-        s[k] = s[k - Lanes] * cl + c[k - Lanes] * sl;
-        c[k] = c[k - Lanes] * cl - s[k - Lanes] * sl;
+        s[k] = s[k - Lanes] * lane.cos1 + c[k - Lanes] * lane.sin1;
+        c[k] = c[k - Lanes] * lane.cos1 - s[k - Lanes] * lane.sin1;
     }
 }
 
@@ -181,15 +194,7 @@ RUZEL_ALWAYS_INLINE void fillSine (double angle, const SoundEngine::Rotation& r,
 {
     fillRotation<Lanes> (angle, r, std::min (n, 2 * Lanes), s, scratchCosine);
 
-    double sl = r.sin1, cl = r.cos1;
-    for (int lanes = 1; lanes < Lanes; lanes *= 2)
-    {
-        const double doubled = 2.0 * sl * cl;
-        cl = cl * cl - sl * sl;
-        sl = doubled;
-    }
-    const double twiceCos = 2.0 * cl;
-
+    const double twiceCos = 2.0 * rotationTimes (r, Lanes).cos1;
     for (int k = 2 * Lanes; k < n; ++k)
         s[k] = twiceCos * s[k - Lanes] - s[k - 2 * Lanes];
 }
@@ -354,21 +359,52 @@ RUZEL_ALWAYS_INLINE void organSteps (const Pass& pass) noexcept
     }
 }
 
+// The soft clip: every sample replaced by its hyperbolic tangent. Worked out in double,
+// which lets the loop vectorize (a library call per sample took about a tenth of the
+// engine's time): below 0.1 from the odd Taylor series, above from 1 - e^-2t over
+// 1 + e^-2t, with e^-2t the 64th power of e^(-t/32) from its Taylor series. Both are
+// far more precise than a float holds, so the result is the float's tanh to within
+// its last bit.
+RUZEL_ALWAYS_INLINE void softClip (float* __restrict samples, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = samples[i];
+        const double t = std::min (std::abs (x), 10.0);  // tanh is 1 in float from about 9 on
+        const double tt = t * t;
+        const double nearZero = t * (1.0 + tt * (-1.0 / 3.0 + tt * (2.0 / 15.0 + tt * (-17.0 / 315.0 + tt * (62.0 / 2835.0)))));
+
+        const double a = t * (-1.0 / 32.0);
+        double e = 1.0 + a * (1.0 + a * (1.0 / 2.0 + a * (1.0 / 6.0 + a * (1.0 / 24.0 + a * (1.0 / 120.0 + a * (1.0 / 720.0
+                   + a * (1.0 / 5040.0 + a * (1.0 / 40320.0 + a * (1.0 / 362880.0 + a * (1.0 / 3628800.0))))))))));
+        for (int square = 0; square < 6; ++square)
+            e *= e;
+        const double further = (1.0 - e) / (1.0 + e);
+
+        const double magnitude = t < 0.1 ? nearZero : further;
+        samples[i] = (float) (x < 0.0 ? -magnitude : magnitude);
+    }
+}
+
 // Two vectors of two doubles per lane set in the baseline build, four of four in the wide one.
 void evaluatePortable (const Pass& pass) noexcept { evaluatePass<4> (pass); }
 void organStepsPortable (const Pass& pass) noexcept { organSteps<4> (pass); }
+void softClipPortable (float* samples, int n) noexcept { softClip (samples, n); }
 
 #if RUZEL_WIDE_VECTORS
 __attribute__((target ("avx2,fma"))) void evaluateWide (const Pass& pass) noexcept { evaluatePass<16> (pass); }
 __attribute__((target ("avx2,fma"))) void organStepsWide (const Pass& pass) noexcept { organSteps<16> (pass); }
+__attribute__((target ("avx2,fma"))) void softClipWide (float* samples, int n) noexcept { softClip (samples, n); }
 
 bool cpuHasWideVectors() noexcept
 {
+    __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 #else
 void evaluateWide (const Pass& pass) noexcept { evaluatePass<4> (pass); }
 void organStepsWide (const Pass& pass) noexcept { organSteps<4> (pass); }
+void softClipWide (float* samples, int n) noexcept { softClip (samples, n); }
 bool cpuHasWideVectors() noexcept { return false; }
 #endif
 
@@ -514,6 +550,11 @@ void setRotations (SoundEngine::Voice& v, double sampleRate) noexcept
 //==============================================================================
 SoundEngine::SoundEngine() : wideVectors (cpuHasWideVectors()) {}
 
+void SoundEngine::softClip (float* samples, int n, bool wide) noexcept
+{
+    (wide ? softClipWide : softClipPortable) (samples, n);
+}
+
 void SoundEngine::prepare (double sampleRateToUse)
 {
     sampleRate = sampleRateToUse;
@@ -575,6 +616,7 @@ void SoundEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuff
     std::fill_n (dryBus.begin(), n, 0.0f);
     std::fill_n (sendBus.begin(), n, 0.0f);
 
+    // The flavour indexes the engine's tables, so it is kept to 0..9.
     const int blockFlavour = juce::jlimit (0, 9, flavour);
 
     int position = 0;
@@ -635,11 +677,9 @@ void SoundEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuff
     {
         if (out == nullptr)
             continue;
-        for (int i = 0; i < n; ++i)
-        {
-            out[i] = std::tanh (out[i]);
-            largest = std::max (largest, std::abs (out[i]));
-        }
+        softClip (out, n, wideVectors);
+        const auto range = juce::FloatVectorOperations::findMinAndMax (out, n);
+        largest = std::max ({ largest, -range.getStart(), range.getEnd() });
     }
     peak = largest;
 }

@@ -67,6 +67,9 @@ public:
     // has one; both ways give the same sound. Tests switch it off to check the other.
     bool wideVectors = false;
 
+    // The soft clip of the output: each sample becomes its hyperbolic tangent.
+    static void softClip (float* samples, int n, bool wideVectors) noexcept;
+
     // Samples per oscillator pass. The pass buffers' rows are padded so that no two
     // sit a multiple of 4 KB apart, which would make the processor hold loads back
     // behind unrelated stores.

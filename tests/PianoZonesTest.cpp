@@ -27,7 +27,9 @@ TEST (PianoZones, DecodeEveryRecordingOnceForTheWholeProcess)
     {
         const auto& z = table[i];
         if (i > 0)
+        {
             EXPECT_LE (table[i - 1].note, z.note) << "ascending by note";
+        }
         hard += z.hard ? 1 : 0;
         EXPECT_EQ (z.sampleRate, 44100.0) << z.note;
         EXPECT_EQ (z.samples.getNumChannels(), 1) << z.note;

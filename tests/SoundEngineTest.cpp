@@ -301,10 +301,49 @@ TEST_F (Engine, SoftClipBoundsTheOutput)
             EXPECT_LE (magnitude, 1.0f);
             EXPECT_EQ (engine.peak, magnitude);
             if (gain == 1.0f)
+            {
                 EXPECT_LT (engine.peak, 1.0f);
+            }
         }
         EXPECT_GT (engine.peak, gain == 1.0f ? 0.3f : 0.99f);
     }
+}
+
+TEST_F (Engine, SoftClipIsTheHyperbolicTangent)
+{
+    std::vector<float> x;
+    for (int i = -1200000; i <= 1200000; ++i)
+        x.push_back ((float) i * 1.0e-5f);  // -12..12
+    for (float tiny = 1.0e-30f; tiny < 0.1f; tiny *= 1.37f)
+        x.insert (x.end(), { tiny, -tiny });
+    x.insert (x.end(), { 0.0f, -0.0f, 9.0f, 30.0f, -1.0e6f, std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity() });
+
+    for (bool wide : { false, engine.wideVectors })
+    {
+        auto y = x;
+        ruzel::SoundEngine::softClip (y.data(), (int) y.size(), wide);
+
+        int offByOne = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const float expected = (float) std::tanh ((double) x[i]);
+            if (y[i] == expected)
+                continue;
+            if (std::nextafter (expected, y[i]) == y[i])
+            {
+                ++offByOne;
+                continue;
+            }
+            ADD_FAILURE() << "tanh (" << x[i] << ") gave " << y[i] << ", not " << expected << (wide ? " (wide)" : "");
+            break;
+        }
+        EXPECT_LT (offByOne, (int) x.size() / 1000) << "nearly always the correctly rounded value";
+    }
+
+    float nan[] = { std::numeric_limits<float>::quiet_NaN() };
+    ruzel::SoundEngine::softClip (nan, 1, engine.wideVectors);
+    EXPECT_TRUE (std::isnan (nan[0]));
 }
 
 TEST_F (Engine, ALongBlockGrowsTheBusesOnce)
@@ -360,7 +399,7 @@ TEST_F (Engine, LeavesTheBufferAloneWithNothingToRenderWith)
 //==============================================================================
 namespace
 {
-// One voice exactly as specified, with a sine call per partial and per sample.
+// One voice computed the plain way, with a sine call per partial and per sample.
 struct DirectVoice
 {
     juce::ADSR amp, mod;
@@ -487,44 +526,60 @@ TEST_F (Engine, OscillatorsAgreeWithDirectSineCalls)
     const int blocks[] = { 512, 333, 1, 10000, 4096, 7, 512, 2048, 9000, 512, 6000, 8192, 1000, 9000 };
     const int releaseAt = 33333;
 
-    for (const auto& f : flavours)
+    // One note from note-on through its release, against the direct computation.
+    auto compare = [&] (int flavour, int note, float least, bool followsHold, int& reductions)
     {
-        for (int note : { 21, 33, 69, 100, 127 })
+        DirectVoice direct;
+        direct.start (note, 127, flavour);
+        const float gain = 1.0f / (0.16f * direct.level);  // unit output for oscillator x envelope
+
+        int at = 0;
+        double worst = 0.0;
+        for (int n : blocks)
         {
-            engine.prepare (rate);
-            DirectVoice direct;
-            direct.start (note, 127, f.flavour);
-            // Unit output for the oscillator times the envelope.
-            const float gain = 1.0f / (0.16f * direct.level);
+            juce::MidiBuffer events;
+            if (at == 0)
+                events.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+            if (at <= releaseAt && releaseAt < at + n)
+                events.addEvent (juce::MidiMessage::noteOff (1, note), releaseAt - at);
 
-            int at = 0;
-            double worst = 0.0;
-            bool first = true;
-            for (int n : blocks)
+            buffer.setSize (2, n, false, false, true);
+            buffer.clear();
+            engine.render (buffer, events, flavour, gain);
+
+            for (int i = 0; i < n; ++i)
             {
-                juce::MidiBuffer events;
-                if (first)
-                    events.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
-                if (at <= releaseAt && releaseAt < at + n)
-                    events.addEvent (juce::MidiMessage::noteOff (1, note), releaseAt - at);
-                first = false;
-
-                buffer.setSize (2, n, false, false, true);
-                buffer.clear();
-                engine.render (buffer, events, f.flavour, gain);
-
-                for (int i = 0; i < n; ++i)
-                {
-                    if (at + i == releaseAt)
-                        direct.release (f.least, f.followsHold);
-                    worst = std::max (worst, (double) std::abs (engine.dryBus[(size_t) i] - direct.next (gain)));
-                }
-                at += n;
+                if (at + i == releaseAt)
+                    direct.release (least, followsHold);
+                worst = std::max (worst, (double) std::abs (engine.dryBus[(size_t) i] - direct.next (gain)));
             }
+            at += n;
+        }
+        reductions = direct.reductions;
+        return worst;
+    };
 
-            EXPECT_LT (worst, 1e-6) << "flavour " << f.flavour << " note " << note;
-            if (note >= 100)
-                EXPECT_GT (direct.reductions, 0) << "the run crosses a phase reduction";
+    // Both builds of the oscillators, where the processor has the wide one.
+    std::vector<bool> builds { false };
+    if (engine.wideVectors)
+        builds.push_back (true);
+
+    for (bool wide : builds)
+    {
+        for (const auto& f : flavours)
+        {
+            for (int note : { 21, 33, 69, 100, 127 })
+            {
+                engine.prepare (rate);
+                engine.wideVectors = wide;
+                int reductions = 0;
+                EXPECT_LT (compare (f.flavour, note, f.least, f.followsHold, reductions), 1e-6)
+                    << "flavour " << f.flavour << " note " << note << (wide ? " (wide)" : "");
+                if (note >= 100)
+                {
+                    EXPECT_GT (reductions, 0) << "the run crosses a phase reduction";
+                }
+            }
         }
     }
 }
@@ -570,10 +625,12 @@ TEST_F (Engine, RenderingAllocatesNothing)
     };
 
     play(); // warm-up
+    const bool wide = engine.wideVectors;
     long allocations = 0;
     {
         testsupport::AllocationCounter counter;
         play();
+        engine.wideVectors = ! wide; // the other build of the oscillators, too
         play();
         allocations = counter.count();
     }
