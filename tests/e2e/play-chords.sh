@@ -13,46 +13,66 @@ mkdir -p "$out"
 
 work=$(mktemp -d)
 pids=()
-cleanup() {
-    local pid
+stop_all() {
+    local i
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        pid=${pids[i]}
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
     done
-    rm -rf "$work"
+    pids=()
 }
-trap cleanup EXIT
+trap 'stop_all; rm -rf "$work"' EXIT
 
 # A private JACK server and display, so parallel runs and a desktop session are left alone.
 export JACK_DEFAULT_SERVER="ruzel-e2e-$$"
 export JACK_NO_AUDIO_RESERVATION=1
-display=":$((50 + $$ % 400))"
 
-jackd --no-realtime -d dummy -r 44100 -p 512 > "$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
-jack_lsp > /dev/null 2>&1 || { echo "jackd did not start"; cat "$work/jackd.log"; exit 1; }
+# One listening run; its analysis decides the exit status.
+listen() {
+    jackd --no-realtime -d dummy -r 44100 -p 512 > "$work/jackd.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && break; sleep 0.1; done
+    jack_lsp > /dev/null 2>&1 || { echo "jackd did not start"; cat "$work/jackd.log"; return 1; }
 
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xdpyinfo -display "$display" > /dev/null 2>&1 && break; sleep 0.1; done
+    # Xvfb picks a free display itself and tells us which.
+    rm -f "$work/display"
+    Xvfb -displayfd 9 -screen 0 1280x900x24 -nolisten tcp 9> "$work/display" 2> "$work/xvfb.log" &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+    local display=":$(tr -dc '0-9' < "$work/display")"
+    [ "$display" != ":" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; return 1; }
 
-# The recorder follows whatever gets connected to the system outputs, so it is
-# started first and hears the app's very first chord.
-recording="$out/e2e-recording.wav"
-rm -f "$recording"
-jack_capture --daemon -d 12 -f wav -b 16 "$recording" &
-capture_pid=$!
-pids+=($capture_pid)
-sleep 0.5
+    # The recorder follows whatever gets connected to the system outputs, so it is
+    # started first and hears the app's very first chord.
+    local recording="$out/e2e-recording.wav"
+    rm -f "$recording"
+    jack_capture --daemon -d 12 -f wav -b 16 "$recording" &
+    local capture_pid=$!
+    pids+=($capture_pid)
+    sleep 0.5
 
-mkdir -p "$work/home"
-HOME="$work/home" DISPLAY="$display" "$app" --pose chords-01 > "$work/app.log" 2>&1 &
-pids+=($!)
+    rm -rf "$work/home" && mkdir -p "$work/home"
+    HOME="$work/home" DISPLAY="$display" "$app" --pose chords-01 > "$work/app.log" 2>&1 &
+    pids+=($!)
 
-sleep 6
-DISPLAY="$display" import -window root "$out/e2e-screenshot.png" || echo "no screenshot taken"
+    sleep 6
+    DISPLAY="$display" import -window root "$out/e2e-screenshot.png" || echo "no screenshot taken"
 
-wait "$capture_pid" || true
-/usr/bin/python3 "$here/analyse_recording.py" "$recording"
+    wait "$capture_pid" || true
+    local status=0
+    /usr/bin/python3 "$here/analyse_recording.py" "$recording" || status=$?
+    stop_all
+    return "$status"
+}
+
+if listen; then
+    exit 0
+fi
+# A dropped audio period on a busy machine shifts the recording; only then is a
+# second run fair.
+if grep -qi xrun "$work/jackd.log"; then
+    echo "the audio server reported dropouts; listening once more"
+    listen
+else
+    exit 1
+fi
