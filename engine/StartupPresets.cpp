@@ -23,19 +23,6 @@ juce::String screenshotPose()
 }
 } // namespace ui
 
-namespace
-{
-chords::Chord fixed (const char* root, int quality, int seventh, bool ninth = false)
-{
-    chords::Chord c;
-    c.root = root;
-    c.quality = quality;
-    c.seventh = seventh;
-    c.ninth = ninth;
-    return c;
-}
-} // namespace
-
 void ChordsProcessor::startWithPose (const juce::String& name)
 {
     if (name.isEmpty())
@@ -56,7 +43,7 @@ void ChordsProcessor::startWithPose (const juce::String& name)
         useSevenths = true;
         output ("piano");
         rolls = 3;
-        progression = { fixed ("A", 1, 1), fixed ("Eb", 0, 2), fixed ("F#", 1, 1), fixed ("C", 0, 1) };
+        progression = { { "A", 1, 1 }, { "Eb", 0, 2 }, { "F#", 1, 1 }, { "C", 0, 1 } };
     }
     else if (name == "chords-03")
     {
@@ -70,8 +57,8 @@ void ChordsProcessor::startWithPose (const juce::String& name)
         output ("synth:strings");
         bpm = 132.0f;
         rolls = 5;
-        progression = { fixed ("F#", 3, 2), fixed ("B", 1, 2), fixed ("D", 2, 1),
-                        fixed ("G#", 1, 3), fixed ("F", 0, 1, true), fixed ("A", 5, 1) };
+        progression = { { "F#", 3, 2 }, { "B", 1, 2 }, { "D", 2, 1 },
+                        { "G#", 1, 3 }, { "F", 0, 1, true }, { "A", 5, 1 } };
     }
     else if (name == "chords-04")
     {
@@ -87,7 +74,7 @@ void ChordsProcessor::startWithPose (const juce::String& name)
         output ("synth:organ");
         bpm = 60.0f;
         rolls = 4;
-        progression = { fixed ("A", 1, 0), fixed ("F", 0, 0), fixed ("E", 0, 0), fixed ("A", 1, 0) };
+        progression = { { "A", 1, 0 }, { "F", 0, 0 }, { "E", 0, 0 }, { "A", 1, 0 } };
     }
     else if (name == "chords-06")
     {

@@ -3,18 +3,11 @@
 #include "engine/OutputRouting.h"
 #include "support/AllocationCounter.h"
 #include "support/ProcessorDriver.h"
+#include "support/Chord.h"
 
 namespace
 {
 using Events = std::vector<MidiEvent>;
-
-chords::Chord chord (const char* root, int quality = 0)
-{
-    chords::Chord c;
-    c.root = root;
-    c.quality = quality;
-    return c;
-}
 
 std::vector<int> notesOf (const ChordsProcessor::PlayChord& c) { return { c.notes, c.notes + c.count }; }
 

@@ -3,18 +3,11 @@
 #include "engine/ChordsProcessor.h"
 #include "engine/OutputRouting.h"
 #include "engine/PianoZones.h"
+#include "support/Chord.h"
 
 namespace
 {
 using Series = std::vector<chords::Chord>;
-
-chords::Chord chord (const char* root, int quality = 0)
-{
-    chords::Chord c;
-    c.root = root;
-    c.quality = quality;
-    return c;
-}
 
 Series seriesOf (std::initializer_list<const char*> roots)
 {

@@ -2,20 +2,11 @@
 
 #include "engine/ChordsProcessor.h"
 #include "engine/OutputRouting.h"
+#include "support/Chord.h"
 
 namespace
 {
 using Series = std::vector<chords::Chord>;
-
-chords::Chord chord (const char* root, int quality = 0, int seventh = 0, bool ninth = false)
-{
-    chords::Chord c;
-    c.root = root;
-    c.quality = quality;
-    c.seventh = seventh;
-    c.ninth = ninth;
-    return c;
-}
 
 juce::MemoryBlock stateOf (ChordsProcessor& p)
 {

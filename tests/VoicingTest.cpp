@@ -3,20 +3,11 @@
 #include <thread>
 
 #include "engine/ChordsProcessor.h"
+#include "support/Chord.h"
 
 namespace
 {
 using Settings = ChordsProcessor::VoicingSettings;
-
-chords::Chord chord (const char* root, int quality, int seventh = 0, bool ninth = false)
-{
-    chords::Chord c;
-    c.root = root;
-    c.quality = quality;
-    c.seventh = seventh;
-    c.ninth = ninth;
-    return c;
-}
 
 Settings settings (int octaves, bool open = false, bool bass = false, bool smooth = false)
 {
