@@ -4,12 +4,26 @@
 #include "OutputRouting.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
 // The parser and the tree conversion recurse per element; a state file that nests
 // deeper than any real state could would otherwise be able to exhaust the stack.
 constexpr int maxElementDepth = 64;
+
+// Skips past the next occurrence of `terminator`; false when the text ends first.
+bool skipPast (juce::String::CharPointerType& p, const char* terminator)
+{
+    const auto length = (int) std::strlen (terminator);
+    for (; ! p.isEmpty(); ++p)
+        if (p.compareUpTo (juce::CharPointer_ASCII (terminator), length) == 0)
+        {
+            p += length;
+            return true;
+        }
+    return false;
+}
 
 bool nestsTooDeep (const juce::String& text)
 {
@@ -21,19 +35,43 @@ bool nestsTooDeep (const juce::String& text)
         if (*p++ != '<')
             continue;
 
-        const auto next = *p;
-        if (next == '/')
+        // Markup that is not an element may hold any characters; pass over it whole.
+        if (*p == '!' || *p == '?')
+        {
+            if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
+                skipPast (p, "-->");
+            else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
+                skipPast (p, "]]>");
+            else
+                skipPast (p, *p == '?' ? "?>" : ">");
+            continue;
+        }
+
+        if (*p == '/')
         {
             --depth;
             continue;
         }
-        if (next == '?' || next == '!')
-            continue;
 
-        // An opening tag: it adds a level unless it closes itself.
-        juce::juce_wchar previous = 0;
-        while (! p.isEmpty() && *p != '>')
-            previous = *p++;
+        // An opening tag: it adds a level unless it closes itself. Quoted attribute
+        // values may hold '>' and '/'.
+        juce::juce_wchar previous = 0, quote = 0;
+        for (; ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+                continue;
+            }
+            if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                break;
+            else if (! juce::CharacterFunctions::isWhitespace (c))
+                previous = c;
+        }
 
         if (previous != '/' && ++depth > maxElementDepth)
             return true;

@@ -349,3 +349,19 @@ TEST (SavedState, SurvivesRandomAndDamagedBlocks)
     }
     EXPECT_GT (accepted, 10000);
 }
+
+TEST (SavedState, AcceptsManyChordsWithMarkupCharactersInTheirValues)
+{
+    // '>' and '/' inside quoted values and a comment with tags in it must not count
+    // as nesting: this state is flat however many chords it holds.
+    juce::String chordsXml ("<!-- <a><b><c> -->");
+    for (int i = 0; i < 100; ++i)
+        chordsXml << "<Chord root=\"x>y/" << i << "\" quality='1'/>";
+
+    ChordsProcessor p;
+    loadXml (p, "<ChordsState seriesLength=\"3\"><Series>" + chordsXml + "</Series></ChordsState>");
+    ASSERT_EQ (p.series.size(), 3u);
+    EXPECT_EQ (p.series[2].root, "x>y/2");
+    EXPECT_EQ (p.series[2].quality, 1);
+    EXPECT_EQ (p.stash.size(), 97u);
+}
