@@ -5,16 +5,6 @@
 
 namespace
 {
-// What the next start of the program would read: a fresh file object over the same file.
-bool onDisk (const juce::String& key)
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Ruzel";
-    options.folderName = "Ruzel";
-    options.filenameSuffix = "settings";
-    juce::PropertiesFile again (ui::userPrefs().getFile(), options);
-    return again.getBoolValue (key, false);
-}
 } // namespace
 
 TEST (Preferences, LivesInTheTemporaryHome)
@@ -39,7 +29,7 @@ TEST (Preferences, ASavedKeyReadsTrueNowAndAtTheNextStart)
     ASSERT_TRUE (ui::userPrefs().saveIfNeeded());
 
     EXPECT_TRUE (ui::tourSeen ("prefsTest"));
-    EXPECT_TRUE (onDisk ("tourSeen_prefsTest"));
+    EXPECT_TRUE (testing_support::preferenceOnDisk ("tourSeen_prefsTest"));
 }
 
 TEST (Preferences, KeysAreCaseSensitive)
@@ -50,5 +40,5 @@ TEST (Preferences, KeysAreCaseSensitive)
     EXPECT_TRUE (ui::tourSeen ("CaseTest"));
     EXPECT_FALSE (ui::tourSeen ("casetest"));
     EXPECT_FALSE (ui::tourSeen ("CASETEST"));
-    EXPECT_FALSE (onDisk ("tourSeen_casetest"));
+    EXPECT_FALSE (testing_support::preferenceOnDisk ("tourSeen_casetest"));
 }

@@ -1,5 +1,9 @@
 #include "TemporaryHome.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
+#include "ui/Preferences.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -53,5 +57,14 @@ private:
 juce::File temporaryHome()
 {
     return home();
+}
+bool preferenceOnDisk (const juce::String& key)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Ruzel";
+    options.folderName = "Ruzel";
+    options.filenameSuffix = "settings";
+    juce::PropertiesFile again (ui::userPrefs().getFile(), options);
+    return again.getBoolValue (key, false);
 }
 } // namespace testing_support

@@ -8,4 +8,8 @@ namespace testing_support
 // removed after the last, so nothing the tests save (the preference file above all)
 // reaches the real user's home.
 juce::File temporaryHome();
+
+// What the next start of the program would read from the preference file: a fresh
+// file object over the same file.
+bool preferenceOnDisk (const juce::String& key);
 } // namespace testing_support

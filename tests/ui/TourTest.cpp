@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "TemporaryHome.h"
+
 #include <memory>
 
 #include "Gallery.h"
@@ -34,17 +36,6 @@ ui::TourOverlay* overlayOf (juce::Component& host)
         if (auto* overlay = dynamic_cast<ui::TourOverlay*> (child))
             return overlay;
     return nullptr;
-}
-
-// What the next start of the program would read from the preference file.
-bool seenOnDisk (const juce::String& tourKey)
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Ruzel";
-    options.folderName = "Ruzel";
-    options.filenameSuffix = "settings";
-    juce::PropertiesFile again (ui::userPrefs().getFile(), options);
-    return again.getBoolValue ("tourSeen_" + tourKey, false);
 }
 
 juce::String textOfLines (int lines)
@@ -261,7 +252,7 @@ TEST_F (TourTest, FinishingWritesThePreferenceAtOnceAndRemovesTheOverlayLater)
                 o.keyPressed (key (juce::KeyPress::returnKey));
 
         EXPECT_TRUE (ui::tourSeen (c.key)) << c.key;
-        EXPECT_TRUE (seenOnDisk (c.key)) << c.key;
+        EXPECT_TRUE (testing_support::preferenceOnDisk (juce::String ("tourSeen_") + c.key)) << c.key;
         EXPECT_NE (alive.getComponent(), nullptr) << "still there until the message loop runs";
 
         pump();
