@@ -10,6 +10,7 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../engine/LoopClock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/SavedState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/StartupPresets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../engine/ToneNames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/Fonts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/HardwarePrimitives.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/BrushedMetal.cpp
@@ -25,4 +26,15 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../ui/Tour.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/AboutText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/AboutBox.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditor.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/Wordmark.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditorActions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditorPolling.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditorLayout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditorPlate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditorOutput.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditorMenu.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordCard.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/MonitorStrip.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/HistoryTicker.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/MidiOutputList.cpp)

@@ -1,30 +1,211 @@
 #pragma once
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "../ui/AnimatedButton.h"
+#include "../ui/SegmentedSelector.h"
+#include "../ui/Tour.h"
+#include "../ui/TransportButton.h"
 
 class ChordsProcessor;
 
-// A plain panel until the instrument panel lands: shows the current progression
-// and offers Roll and Play.
+// The instrument panel: the processor's editor in the standalone window.
+//
+// It drives the processor by writing its settings and calling its series operations,
+// and learns of every change by polling it on a 33 ms timer; there are no listeners
+// between the two. Everything here runs on the message thread. Members are public so
+// that tests can look at and work the panel as a user would.
+//
+// Where the code lives: construction in ChordsEditor.cpp, the actions and keys in
+// ChordsEditorActions.cpp, the timer and refresh in ChordsEditorPolling.cpp, resized in
+// ChordsEditorLayout.cpp, the painted panel in ChordsEditorPlate.cpp, the OUT box in
+// ChordsEditorOutput.cpp, the menu and walkthrough in ChordsEditorMenu.cpp, and each
+// nested view in a file of its own name.
 class ChordsEditor : public juce::AudioProcessorEditor,
-                     private juce::Timer
+                     public juce::Timer
 {
 public:
+    //==============================================================================
+    // The full-size view that parents every control and paints the panel behind them.
+    class PlateView : public juce::Component
+    {
+    public:
+        explicit PlateView (ChordsEditor& owner);
+        ~PlateView() override;
+
+        void paint (juce::Graphics& g) override;
+
+        ChordsEditor& editor;
+    };
+
+    // One chord of the progression: its name, the playing glow and progress, the pin dot
+    // and, in the ear workout, the eye that reveals it. Draws and reports clicks only.
+    class ChordCard : public juce::Component
+    {
+    public:
+        ChordCard();
+        ~ChordCard() override;
+
+        void mouseUp (const juce::MouseEvent& e) override;
+        void paint (juce::Graphics& g) override;
+
+        juce::String text;
+        float fontSize = 40.0f;
+        bool active = false;     // this card's chord is sounding
+        bool clickable = false;  // the loop plays, so a click jumps
+        bool pending = false;    // shows a chord of a roll not yet heard
+        bool pinned = false;
+        bool hidden = false;     // ear workout: the name is behind the eye
+        float progress = 0.0f;   // 0..1 through the sounding chord
+
+        std::function<void()> onJump, onPin, onReveal;
+    };
+
+    // The keyboard of the sounding notes, read from the processor's note mask at each paint.
+    class MonitorStrip : public juce::Component
+    {
+    public:
+        explicit MonitorStrip (ChordsProcessor& processor);
+        ~MonitorStrip() override;
+
+        void paint (juce::Graphics& g) override;
+
+        ChordsProcessor& processor;
+        bool hidden = false;  // ear workout: no note is read and the keys are veiled
+    };
+
+    // The strip of past rolls, newest at the right; a click brings one back.
+    class HistoryTicker : public juce::Component
+    {
+    public:
+        explicit HistoryTicker (ChordsProcessor& processor);
+        ~HistoryTicker() override;
+
+        void mouseMove (const juce::MouseEvent& e) override;
+        void mouseExit (const juce::MouseEvent& e) override;
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+        void paint (juce::Graphics& g) override;
+
+        struct HitBox
+        {
+            juce::Rectangle<float> box;
+            int index;
+        };
+
+        ChordsProcessor& processor;
+        std::function<void (int)> onPick;
+        float scroll = 0.0f;  // px the strip is moved right, 0..maxScroll
+        float maxScroll = 0.0f;
+        float dragStartScroll = 0.0f;
+        int dragStartX = 0;
+        int hover = -1;
+        std::vector<HitBox> hitBoxes;  // of the last paint, newest first
+        juce::Rectangle<float> olderArrowBox, newerArrowBox;
+    };
+
+    //==============================================================================
     explicit ChordsEditor (ChordsProcessor& processor);
     ~ChordsEditor() override;
 
     void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
+    void timerCallback() override;
+
+    // Pushes the processor's settings and series into the controls and cards.
+    void refresh();
+    // Fills the OUT box from the sounds and the MIDI devices listed now; never notifies.
+    void buildOutputBox();
+    void showMenu();
+    void showWalkthrough (bool unused = false);
+    // Everything on the panel that is not a control.
+    void paintPlate (juce::Graphics& g);
+
+    //==============================================================================
+    // Actions (ChordsEditorActions.cpp), each what a control or key does.
+    void roll();
+    void autoClicked();
+    void transportClicked();
+    void lengthChosen (int index);
+    void toggleAuto();       // the A key
+    void toggleEarMode();    // the E key and the menu item: also hides every revealed card
+    void jumpToCard (int index);
+    void revealCard (int index);
+    void togglePin (int index);
+    void pickFromHistory (int index);
+    // The OUT box's change action (ChordsEditorOutput.cpp).
+    void outputChosen();
+
+    // Enables and dims the auto-loops selector from autoRoll, repainting the CHORDS plate
+    // when the label's strength changes.
+    void showAutoLoopsState();
+    // Repaints the plate around a control, covering the glow painted under it.
+    void repaintAround (const juce::Component& control, int margin);
+    // The walkthrough's steps, their targets measured when the tour asks.
+    std::vector<ui::TourStep> walkthroughSteps();
+    // The walkthrough text split into paragraphs at empty lines, wrapped lines joined.
+    static juce::StringArray walkthroughParagraphs (const juce::String& copy);
+
+    //==============================================================================
+    ChordsProcessor& processor;
+    int lastGeneration = -1;
+    juce::Image logo;
+    ui::TransportButton transportButton { "transport" };
+    juce::TextButton menuButton;
+    juce::TextButton rollButton { "Roll" };
+    juce::TextButton panicButton { "Panic" };
+    ui::AnimatedButton freezeButton { "Freeze" };
+    ui::AnimatedButton clickButton { "Click" };
+    ui::AnimatedButton autoButton { "Auto" };
+    juce::Slider tempoSlider;
+    ui::AnimatedToggle simplifyToggle { "Simplify" };
+    ui::AnimatedToggle susToggle { "Add sus" };
+    ui::AnimatedToggle smoothToggle { "Smooth" };
+    ui::AnimatedToggle bassToggle { "Add bass note" };
+    juce::Slider clickVolumeKnob;
+    ui::SegmentedSelector lengthSelector;
+    ui::SegmentedSelector typeSelector;
+    ui::SegmentedSelector autoLoopsSelector;
+    ui::SegmentedSelector barsSelector;
+    ui::SegmentedSelector octaveSelector;
+    ui::SegmentedSelector voicingSelector;
+    juce::ComboBox outputBox;
+    juce::Slider synthVolumeKnob;
+    juce::Slider velocityKnob;
+    juce::Array<juce::MidiDeviceInfo> midiOutputs;
+    HistoryTicker historyTicker;
+    MonitorStrip monitor;
+    juce::OwnedArray<ChordCard> cards;
+    bool revealed[8] {};
+    std::array<juce::String, 8> revealedNames;
+    PlateView plate;
+    juce::Rectangle<int> chordsArea, loopArea, monitorArea, historyArea;
+    juce::Rectangle<int> peakLedArea;
+    float peakLevel = 0.0f;
+    bool shownBuiltInSound = true;
+    bool shownPlaying = false;
+    bool shownPending = false;
+    bool shownAuto = false;
+    float rollGlow = 0.0f;
+    int lastRollCount = 0;
+    std::uint64_t shownSoundingHi = 0, shownSoundingLo = 0;
+    int midiListCountdown = 90;
+
+    // A device list changed while the OUT popup was open: rebuild once it has closed.
+    bool outputRebuildWaiting = false;
+
+    // The menu's update check, replaceable so tests can see its arguments.
+    std::function<void (const juce::String& slug, const juce::String& name, const juce::String& version)> updateCheck;
 
 private:
-    void timerCallback() override;
-    void refresh();
-
-    ChordsProcessor& processor;
-    juce::TextButton rollButton { "Roll" };
-    juce::TextButton playButton { "Play" };
-    juce::Label seriesLabel;
-    int shownGeneration = -1;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordsEditor)
 };

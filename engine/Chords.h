@@ -36,6 +36,11 @@ Chord roll (juce::Random& random, const RollOptions& options);
 // Pitch class 0..11 (0 = C) of a root name; any text maps to some pitch class.
 int pcOf (const juce::String& rootName);
 
+// The name of every tone of the chord, root first, then the third (or second or
+// fourth), fifth, seventh and ninth it has, spelled from the root's letter ("Cb" in
+// D diminished seventh); a name that would need a double accidental is given plainly.
+juce::StringArray toneNames (const Chord& chord);
+
 // 17 names: each letter A..G with no suffix, "b", "#", minus B#, Cb, E#, Fb.
 const juce::StringArray& fullRoots();
 // 12 names: A Bb B C C# D Eb E F F# G Ab.

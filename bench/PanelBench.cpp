@@ -1,0 +1,2 @@
+// Filled in with the panel benchmark.
+int main() { return 0; }
