@@ -126,6 +126,8 @@ public:
     // Fills the OUT box from the sounds and the MIDI devices listed now; never notifies.
     void buildOutputBox();
     void showMenu();
+    // The menu showMenu opens, built afresh: its tick follows earMode as it is now.
+    juce::PopupMenu buildMenu();
     void showWalkthrough (bool unused = false);
     // Everything on the panel that is not a control.
     void paintPlate (juce::Graphics& g);
@@ -152,6 +154,8 @@ public:
     void repaintAround (const juce::Component& control, int margin);
     // The walkthrough's steps, their targets measured when the tour asks.
     std::vector<ui::TourStep> walkthroughSteps();
+    // The same targets with the paragraphs of `copy`; as many steps as both have.
+    std::vector<ui::TourStep> walkthroughSteps (const juce::String& copy);
     // The walkthrough text split into paragraphs at empty lines, wrapped lines joined.
     static juce::StringArray walkthroughParagraphs (const juce::String& copy);
 
@@ -202,6 +206,8 @@ public:
 
     // A device list changed while the OUT popup was open: rebuild once it has closed.
     bool outputRebuildWaiting = false;
+    // Whether the OUT box's popup list is open; replaceable so tests can hold it open.
+    std::function<bool()> outputPopupOpen { [this] { return outputBox.isPopupActive(); } };
 
     // The menu's update check, replaceable so tests can see its arguments.
     std::function<void (const juce::String& slug, const juce::String& name, const juce::String& version)> updateCheck;

@@ -99,7 +99,7 @@ void ChordsEditor::timerCallback()
 
             // Rebuilding under an open popup would let the framework re-select an old
             // item id in the new list, which may name another device: wait until it closes.
-            if (outputRebuildWaiting && ! outputBox.isPopupActive())
+            if (outputRebuildWaiting && ! (outputPopupOpen && outputPopupOpen()))
             {
                 outputRebuildWaiting = false;
                 buildOutputBox();
