@@ -147,7 +147,7 @@ TEST_F (MenuTest, ThePanelsItemsDoNothingOnceThePanelHasGone)
 //==============================================================================
 // The menu as it opens under the "..." button, drawn with the look-and-feel's popup
 // painters (an open popup needs a window manager this machine lacks).
-const gallery::Image menuPicture ("editor-menu", 300, 200, [] (juce::Graphics& g)
+const gallery::Image menuPicture ("editor-menu", 300, 120, [] (juce::Graphics& g)
 {
     ChordsProcessor processor;
     processor.earMode.store (true);

@@ -374,7 +374,7 @@ void paintPopupList (juce::Graphics& g, juce::ComboBox& box, int width)
     }
 }
 
-const gallery::Image outPopup ("editor-out-popup", 240, 520, [] (juce::Graphics& g)
+const gallery::Image outPopup ("editor-out-popup", 240, 400, [] (juce::Graphics& g)
 {
     ChordsProcessor processor;
     auto saved = ruzel::midiOutputLister();
