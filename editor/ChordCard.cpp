@@ -1,8 +1,177 @@
 // A chord card: paints its chord and reports clicks on its pin, eye and body.
 #include "ChordsEditor.h"
 
+#include "../ui/Colours.h"
+#include "../ui/Fonts.h"
+#include "../ui/HardwarePrimitives.h"
+
+namespace
+{
+const juce::Colour bodyTop { 0xff17131fu };
+const juce::Colour bodyBottom { 0xff0c0910u };
+const juce::Colour dimTarget { 0xff6b6f80u };  // what an unlit name and eye fade toward
+const juce::Colour pinRing { 0xff4a4d58u };
+
+constexpr float corner = 10.0f;
+
+// The eye over a hidden name: an almond outline, a pupil and a slash with a dark edge.
+void paintEye (juce::Graphics& g, float w, float h, float fontSize, bool lit, juce::Colour accent)
+{
+    const auto colour = lit ? accent.brighter (0.15f).withAlpha ((juce::uint8) 0xeb)
+                            : ui::colors::purple.interpolatedWith (dimTarget, 0.45f).withAlpha ((juce::uint8) 0xc7);
+
+    const float cx = w / 2.0f, cy = h / 2.0f;
+    const float width = juce::jmin (0.92f * fontSize, 2.0f * 0.52f * fontSize);
+    const float a = width / 2.0f;
+
+    juce::Path outline;
+    outline.startNewSubPath (cx - a, cy);
+    outline.quadraticTo (cx, cy - 0.95f * a, cx + a, cy);
+    outline.quadraticTo (cx, cy + 0.95f * a, cx - a, cy);
+    outline.closeSubPath();
+
+    juce::Path pupil;
+    const float r = 0.34f * a;
+    pupil.addEllipse (cx - r, cy - r, 2.0f * r, 2.0f * r);
+
+    const float s = 0.56f * width;
+    juce::Path slash;
+    slash.startNewSubPath (cx - 0.78f * s, cy + 0.46f * s);
+    slash.lineTo (cx + 0.78f * s, cy - 0.46f * s);
+
+    const float t = juce::jmax (0.13f * a, 1.4f);
+    const auto stroke = [] (float thickness)
+    {
+        return juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    };
+
+    if (lit)
+    {
+        juce::Path both (outline);
+        both.addPath (pupil);
+        ui::hw::dropGlow (g, both, colour.withAlpha ((juce::uint8) 0x73), 7);
+    }
+
+    g.setColour (colour);
+    g.strokePath (outline, stroke (t));
+    g.fillPath (pupil);
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xbf));
+    g.strokePath (slash, stroke (2.6f * t));
+    g.setColour (colour);
+    g.strokePath (slash, stroke (t));
+}
+} // namespace
+
 ChordsEditor::ChordCard::ChordCard() = default;
 ChordsEditor::ChordCard::~ChordCard() = default;
 
-void ChordsEditor::ChordCard::mouseUp (const juce::MouseEvent&) {}
-void ChordsEditor::ChordCard::paint (juce::Graphics&) {}
+void ChordsEditor::ChordCard::mouseUp (const juce::MouseEvent& e)
+{
+    const auto at = e.getPosition();
+    if (e.mouseWasDraggedSinceMouseDown() || ! getLocalBounds().contains (at))
+        return;
+
+    const float x = (float) at.x, y = (float) at.y;
+    const float w = (float) getWidth(), h = (float) getHeight();
+
+    if (x >= w - 30.0f && x < w - 4.0f && y >= 4.0f && y < 30.0f)
+    {
+        if (onPin)
+            onPin();
+        return;
+    }
+
+    if (hidden)
+    {
+        // Far larger than the drawn eye, so a reveal is easy to hit.
+        const float ew = juce::jmax (juce::jmin (3.2f * fontSize, w - 24.0f), 64.0f);
+        const float eh = juce::jmax (juce::jmin (1.6f * fontSize, h - 24.0f), 44.0f);
+
+        if (x >= (w - ew) / 2.0f && x < (w + ew) / 2.0f && y >= (h - eh) / 2.0f && y < (h + eh) / 2.0f)
+        {
+            if (onReveal)
+                onReveal();
+            return;
+        }
+    }
+
+    if (clickable && onJump)
+        onJump();
+}
+
+void ChordsEditor::ChordCard::paint (juce::Graphics& g)
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const juce::Rectangle<float> bounds (0.0f, 0.0f, w, h);
+    const bool lit = active || pending;
+    const auto accent = pending ? ui::colors::cyan : ui::colors::purple;
+
+    g.setGradientFill (juce::ColourGradient (bodyTop, w / 2.0f, 0.0f, bodyBottom, w / 2.0f, h, false));
+    g.fillRoundedRectangle (bounds, corner);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0x73), 0.0f, 0.0f,
+                                             juce::Colours::transparentBlack, 0.0f, 10.0f, false));
+    g.fillRoundedRectangle (bounds, corner);
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        juce::Path shape;
+        shape.addRoundedRectangle (bounds, corner);
+        g.reduceClipRegion (shape);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x14), 0.0f, 0.0f,
+                                                 juce::Colours::white.withAlpha ((juce::uint8) 0), 0.45f * w, 0.75f * h,
+                                                 false));
+        g.fillRect (bounds);
+    }
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), corner, 1.0f);
+
+    if (lit)
+    {
+        g.setColour (accent.interpolatedWith (juce::Colours::black, 0.35f).withAlpha ((juce::uint8) 0xf2));
+        g.drawRoundedRectangle (bounds.reduced (1.2f), 9.0f, 1.6f);
+    }
+
+    if (hidden)
+    {
+        paintEye (g, w, h, fontSize, lit, accent);
+    }
+    else
+    {
+        // The embedded face is Medium: the panel's bold.
+        g.setFont (ui::makeFont (fontSize));
+
+        if (lit)
+        {
+            ui::hw::glowText (g, text, getLocalBounds(), juce::Justification::centred,
+                              accent.brighter (0.35f).withAlpha (accent.getAlpha()), 7);
+        }
+        else
+        {
+            g.setColour (ui::colors::purple.interpolatedWith (dimTarget, 0.45f));
+            g.drawText (text, bounds, juce::Justification::centred, true);
+        }
+    }
+
+    if (active && progress > 0.0f)
+    {
+        juce::Path bar;
+        bar.addRoundedRectangle (juce::Rectangle<float> (8.0f, h - 7.0f, (w - 16.0f) * juce::jmin (progress, 1.0f), 3.0f),
+                                 1.5f);
+        ui::hw::dropGlow (g, bar, ui::colors::purple.withAlpha ((juce::uint8) 0xcc), 5);
+        g.setColour (ui::colors::purple.brighter (0.15f));
+        g.fillPath (bar);
+    }
+
+    if (pinned)
+    {
+        ui::hw::ledDot (g, { w - 17.0f, 17.0f }, 1.0f, ui::colors::amber, 12.0f);
+    }
+    else
+    {
+        g.setColour (pinRing);
+        g.drawEllipse (w - 22.5f, 11.5f, 11.0f, 11.0f, 1.2f);
+    }
+}

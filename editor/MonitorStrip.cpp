@@ -2,8 +2,122 @@
 #include "ChordsEditor.h"
 
 #include "../engine/ChordsProcessor.h"
+#include "../ui/Colours.h"
+#include "../ui/Keybed.h"
+
+#include <array>
+
+namespace
+{
+const juce::Colour glassTop { 0xff140f1eu };
+const juce::Colour glassBottom { 0xff0a070fu };
+
+constexpr float corner = 8.0f;
+constexpr int lowestKey = 24, highestKey = 96;
+
+juce::Path roundedArea (juce::Rectangle<float> area, float cornerSize)
+{
+    juce::Path p;
+    p.addRoundedRectangle (area, cornerSize);
+    return p;
+}
+} // namespace
 
 ChordsEditor::MonitorStrip::MonitorStrip (ChordsProcessor& p) : processor (p) {}
 ChordsEditor::MonitorStrip::~MonitorStrip() = default;
 
-void ChordsEditor::MonitorStrip::paint (juce::Graphics&) {}
+void ChordsEditor::MonitorStrip::paint (juce::Graphics& g)
+{
+    // Each word is read once; the two may come from different audio blocks, which the
+    // next repaint corrects.
+    std::array<bool, 128> sounding {};
+    if (! hidden)
+    {
+        const auto lo = processor.soundingLo.load();
+        const auto hi = processor.soundingHi.load();
+        for (int n = 0; n < 64; ++n)
+        {
+            sounding[(size_t) n] = ((lo >> n) & 1u) != 0;
+            sounding[(size_t) n + 64] = ((hi >> n) & 1u) != 0;
+        }
+    }
+
+    const auto anyIn = [&sounding] (int from, int to)
+    {
+        for (int n = from; n <= to; ++n)
+            if (sounding[(size_t) n])
+                return true;
+        return false;
+    };
+
+    const float W = (float) getWidth(), H = (float) getHeight();
+    const juce::Rectangle<float> bounds (0.0f, 0.0f, W, H);
+    const auto inset = [W, H] (float by)
+    {
+        return juce::Rectangle<float> (by, by, juce::jmax (W - 2.0f * by, 0.0f), juce::jmax (H - 2.0f * by, 0.0f));
+    };
+
+    g.setGradientFill (juce::ColourGradient (glassTop, W / 2.0f, 0.0f, glassBottom, W / 2.0f, H, false));
+    g.fillRoundedRectangle (bounds, corner);
+
+    g.setColour (ui::colors::purple.withAlpha ((juce::uint8) 0x0d));
+    g.fillRoundedRectangle (inset (2.0f), 6.0f);
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (roundedArea (bounds, corner));
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x14), 0.0f, 0.0f,
+                                                 juce::Colours::white.withAlpha ((juce::uint8) 0), 0.45f * W, 0.75f * H,
+                                                 false));
+        g.fillRect (bounds);
+    }
+
+    // Any sounding note brightens the glass, out-of-range ones too.
+    const float k = anyIn (0, 127) ? 1.0f : 0.5f;
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (roundedArea (bounds, corner));
+
+        const struct { float alpha, inset, thickness; } rings[] { { 0.07f, 3.0f, 4.2f },
+                                                                  { 0.045f, 8.0f, 11.2f },
+                                                                  { 0.025f, 14.0f, 19.6f } };
+        for (const auto& ring : rings)
+        {
+            g.setColour (ui::colors::purple.withAlpha (ring.alpha * k));
+            g.drawRoundedRectangle (inset (ring.inset), corner, ring.thickness);
+        }
+    }
+
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
+    g.drawRoundedRectangle (juce::Rectangle<float> (0.5f, 0.5f, juce::jmax (W - 1.0f, 0.0f), juce::jmax (H - 1.0f, 0.0f)),
+                            corner, 1.0f);
+
+    const auto bed = inset (8.0f);
+    ui::hw::keybed (g, bed, lowestKey, highestKey,
+                    [&sounding] (int note) { return sounding[(size_t) note] ? 1.0f : 0.0f; },
+                    ui::colors::purple);
+
+    const float right = bed.getRight();
+    const float cy = bed.getCentreY();
+    g.setColour (ui::colors::purple.brighter (0.25f));
+
+    if (anyIn (0, lowestKey - 1))
+    {
+        juce::Path arrow;
+        arrow.addTriangle (11.0f, cy, 20.0f, cy - 7.0f, 20.0f, cy + 7.0f);
+        g.fillPath (arrow);
+    }
+
+    if (anyIn (highestKey + 1, 127))
+    {
+        juce::Path arrow;
+        arrow.addTriangle (right - 3.0f, cy, right - 12.0f, cy - 7.0f, right - 12.0f, cy + 7.0f);
+        g.fillPath (arrow);
+    }
+
+    if (hidden)
+    {
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x9e));
+        g.fillRoundedRectangle (bed, 6.0f);
+    }
+}
