@@ -15,7 +15,17 @@ void ChordsEditor::WindowFocusForwarder::globalFocusChanged (juce::Component* fo
 {
     // Only the editor's own window handing the focus to itself: a dialog, the walkthrough
     // or anything else that took it keeps it.
-    if (focused != nullptr && focused != &editor && focused == editor.getTopLevelComponent()
-        && editor.isShowing())
-        editor.grabKeyboardFocus();
+    if (focused == nullptr || focused == &editor || focused != editor.getTopLevelComponent()
+        || ! editor.isShowing())
+        return;
+
+    // The walkthrough's overlay, when open, lies over the panel and takes the keys first.
+    for (int i = editor.getNumChildComponents(); --i >= 0;)
+        if (auto* child = editor.getChildComponent (i); child->isVisible() && child->getWantsKeyboardFocus())
+        {
+            child->grabKeyboardFocus();
+            return;
+        }
+
+    editor.grabKeyboardFocus();
 }
