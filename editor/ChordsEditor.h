@@ -213,5 +213,21 @@ public:
     std::function<void (const juce::String& slug, const juce::String& name, const juce::String& version)> updateCheck;
 
 private:
+    // The window takes the keyboard focus itself when it opens or is activated; this hands
+    // it on to the editor, so the shortcuts work before anything on the panel was clicked.
+    class WindowFocusForwarder : public juce::FocusChangeListener
+    {
+    public:
+        explicit WindowFocusForwarder (ChordsEditor& owner);
+        ~WindowFocusForwarder() override;
+
+        void globalFocusChanged (juce::Component* focused) override;
+
+    private:
+        ChordsEditor& editor;
+    };
+
+    WindowFocusForwarder windowFocusForwarder { *this };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordsEditor)
 };

@@ -16,11 +16,12 @@ RUZEL_BUILD_PACKAGES=(
 )
 
 # Extra for the tests: GoogleTest, a virtual display for the GUI tests, and for the
-# end-to-end check a dummy JACK server, a recorder, numpy for the analysis and
-# ImageMagick and the X utilities for the screenshot.
+# end-to-end checks a dummy JACK server, a recorder, numpy for the analysis,
+# ImageMagick and the X utilities for the screenshots, and xdotool for real key
+# presses and clicks.
 RUZEL_TEST_PACKAGES=(
     libgtest-dev xvfb xauth
-    jackd2 jack-capture python3-numpy imagemagick x11-utils
+    jackd2 jack-capture python3-numpy imagemagick x11-utils xdotool
 )
 
 ruzel_missing_packages() {

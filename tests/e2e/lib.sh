@@ -1,0 +1,105 @@
+# Shared by the end-to-end checks: a private dummy JACK server and virtual display,
+# the recorder, the app with a fresh home, and driving its window as a user would.
+# Sourced, not run. Everything started goes into `pids` and is stopped by e2e_stop_all.
+
+pids=()
+e2e_stop_all() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    pids=()
+}
+
+# A private server and display, so parallel runs and a desktop session are left alone.
+export JACK_DEFAULT_SERVER="ruzel-e2e-$$"
+export JACK_NO_AUDIO_RESERVATION=1
+
+# e2e_start_jack <work folder>
+e2e_start_jack() {
+    jackd --no-realtime -d dummy -r 44100 -p 512 > "$1/jackd.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do jack_lsp > /dev/null 2>&1 && return 0; sleep 0.1; done
+    echo "jackd did not start"; cat "$1/jackd.log"; return 1
+}
+
+# e2e_start_display <work folder>: sets DISPLAY to a free display Xvfb chose itself.
+e2e_start_display() {
+    rm -f "$1/display"
+    Xvfb -displayfd 9 -screen 0 1280x900x24 -nolisten tcp 9> "$1/display" 2> "$1/xvfb.log" &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$1/display" ] && break; sleep 0.1; done
+    DISPLAY=":$(tr -dc '0-9' < "$1/display")"
+    [ "$DISPLAY" != ":" ] || { echo "Xvfb did not start"; cat "$1/xvfb.log"; return 1; }
+    export DISPLAY
+}
+
+# e2e_start_capture <wav>: records whatever gets connected to the system outputs, so it
+# is started before the app and hears its first chord. Sets capture_pid.
+e2e_start_capture() {
+    rm -f "$1"
+    jack_capture --daemon -d "${2:-12}" -f wav -b 16 "$1" &
+    capture_pid=$!
+    pids+=($capture_pid)
+    sleep 0.5
+}
+
+# e2e_start_app <app> <home> <log> [args...]: starts it and waits for its window; sets
+# app_pid and window.
+e2e_start_app() {
+    local app=$1 home=$2 log=$3
+    shift 3
+    HOME="$home" "$app" "$@" > "$log" 2>&1 &
+    app_pid=$!
+    pids+=($app_pid)
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --name '^Ruzel Tarvolin$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || { echo "the app opened no window"; cat "$log"; return 1; }
+    sleep 1.5  # let the first paints and the first timer ticks happen
+}
+
+# The window's geometry: sets win_x, win_y, win_w, win_h (from xwininfo, title bar included).
+e2e_window_geometry() {
+    local info
+    info=$(xwininfo -id "$window")
+    win_x=$(awk '/Absolute upper-left X/ {print $NF}' <<< "$info")
+    win_y=$(awk '/Absolute upper-left Y/ {print $NF}' <<< "$info")
+    win_w=$(awk '/Width:/ {print $NF}' <<< "$info")
+    win_h=$(awk '/Height:/ {print $NF}' <<< "$info")
+}
+
+# The framework's own window frame under a bare X server: a 4 px border and a 26 px title bar.
+e2e_frame_border=4
+e2e_title_height=26
+
+# e2e_click <x> <y>: a click at a point of the panel (the editor's coordinates).
+e2e_click() {
+    e2e_window_geometry
+    xdotool mousemove $((win_x + e2e_frame_border + $1)) $((win_y + e2e_frame_border + e2e_title_height + $2)) click 1
+    sleep 0.4
+}
+
+# e2e_key <key>: a real key press into the window.
+e2e_key() {
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key "$1"
+    sleep 0.4
+}
+
+# e2e_shot <png>: the whole screen.
+e2e_shot() {
+    import -window root "$1"
+}
+
+# e2e_close_window: a click on the title bar's close button, as a user quits; waits for
+# the app to end (the wrapper saves its settings file on the way out).
+e2e_close_window() {
+    e2e_window_geometry
+    xdotool mousemove $((win_x + win_w - 17)) $((win_y + 14)) click 1
+    for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || return 0; sleep 0.1; done
+    echo "the app did not quit through its close button"; return 1
+}
