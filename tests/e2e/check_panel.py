@@ -160,7 +160,7 @@ def recording(path, events_path):
 
     # Stopped: quiet once the release and the reverb have died away; started: struck at once.
     before = rms(x, rate, stop - 3.0, stop - 0.2)
-    quiet = rms(x, rate, stop + 2.5, start)
+    quiet = rms(x, rate, stop + 2.5, start - 0.5)
     after = rms(x, rate, start + 0.2, start + 2.5)
     print(f"level before the stop {before:.4f}, while stopped {quiet:.5f}, after the start {after:.4f}")
     if not quiet < before / 30:
