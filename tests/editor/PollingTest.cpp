@@ -405,12 +405,14 @@ TEST_F (Polling, MonitorTracksTheSoundingNotes)
 }
 
 // A change made elsewhere (a state loaded while the window is open) reaches every
-// control through the generation counter, except the velocity knob.
+// control through the generation counter, except the velocity knob, and silently.
 TEST_F (Polling, AStateLoadedWhileOpenReachesTheControls)
 {
     auto& e = openHandTickedEditor();
     ChordsProcessor other;
-    other.bpm = 144.0f;
+    other.bpm = 144.4f;  // values no control shows exactly, so a write-back would show
+    other.clickVol = -3.33f;
+    other.synthVol = -7.77f;
     other.setSeriesLength (7);
     other.barsPerChord = 4;
     other.noteVelocity = 33;
@@ -419,7 +421,13 @@ TEST_F (Polling, AStateLoadedWhileOpenReachesTheControls)
     other.getStateInformation (state);
 
     processor->setStateInformation (state.getData(), (int) state.getSize());
+    juce::MemoryBlock loaded;
+    processor->getStateInformation (loaded);
     tick();
+
+    juce::MemoryBlock afterTick;
+    processor->getStateInformation (afterTick);
+    EXPECT_TRUE (loaded == afterTick) << "the refresh fed a value back into the processor";
     EXPECT_DOUBLE_EQ (e.tempoSlider.getValue(), 144.0);
     EXPECT_EQ (e.lengthSelector.getSelected(), 6);
     EXPECT_EQ (e.barsSelector.getSelected(), 2);
