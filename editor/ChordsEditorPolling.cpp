@@ -212,6 +212,8 @@ void ChordsEditor::refresh()
     {
         auto& card = *cards[i];
         card.setVisible (i < visible);
+        if (i >= visible)
+            continue;  // a hidden card keeps its text, flags and reveal until it shows again
 
         if (swapShown && i == playhead)
         {
