@@ -17,11 +17,12 @@ RUZEL_BUILD_PACKAGES=(
 
 # Extra for the tests: GoogleTest, a virtual display for the GUI tests, and for the
 # end-to-end checks a dummy JACK server, a recorder, numpy for the analysis,
-# ImageMagick and the X utilities for the screenshots, and xdotool for real key
-# presses and clicks.
+# ImageMagick and the X utilities for the screenshots, xdotool for real key
+# presses and clicks, and tesseract to read menus off the screen as a user would.
 RUZEL_TEST_PACKAGES=(
     libgtest-dev xvfb xauth
     jackd2 jack-capture python3-numpy imagemagick x11-utils xdotool
+    tesseract-ocr tesseract-ocr-eng
 )
 
 ruzel_missing_packages() {

@@ -3,8 +3,13 @@ the recording. Usage:
   check_panel.py changed <before.png> <after.png> <window x> <window y> <x> <y> <w> <h> <least>
   check_panel.py pinned-roll <before.png> <after.png> <window x> <window y>
   check_panel.py names-hidden <shown.png> <hidden.png> <window x> <window y>
-  check_panel.py state <settings file>
+  check_panel.py dimmed <with walkthrough.png> <without.png> <window x> <window y>
+  check_panel.py monitor <png> <window x> <window y> <pitch names, comma-separated | none>
+  check_panel.py find-word <png> <word> <x> <y> <w> <h>   (prints the word's centre on screen)
+  check_panel.py has-words <png> <x> <y> <w> <h> <present,...> [<absent,...>]
+  check_panel.py state <settings file> [<key>=<value> ...]
   check_panel.py recording <wav> <events file>
+  check_panel.py menus-recording <wav> <events file>
 """
 import struct
 import subprocess
@@ -69,7 +74,9 @@ def decode_memory_block(text):
     return value.to_bytes(int(size) + 8, "little")[:int(size)]
 
 
-def state(path):
+def state(path, wanted):
+    """The processor state the wrapper saved on quitting; `wanted` holds name=value pairs
+    for its attributes, and pinned=first for "only the first chord is pinned"."""
     settings = ET.parse(path).getroot()
     values = {v.get("name"): v.get("val") for v in settings.iter("VALUE")}
     if "filterState" not in values:
@@ -82,16 +89,18 @@ def state(path):
         return False
     root = ET.fromstring(blob[8:8 + length].rstrip(b"\0").decode("utf-8"))
     chords = list(root.find("Series"))
-    print(f"saved: earMode={root.get('earMode')} seriesLength={root.get('seriesLength')} "
+    print("saved: " + " ".join(f"{k}={root.get(k)}" for k in ("earMode", "seriesLength", "output")) + " "
           + " ".join(f"{c.get('root')}/{c.get('quality')}/{c.get('seventh')} pinned={c.get('pinned')}" for c in chords))
     ok = True
-    for name, expected in (("earMode", "1"), ("seriesLength", "2")):
-        if root.get(name) != expected:
+    for pair in wanted:
+        name, _, expected = pair.partition("=")
+        if name == "pinned":
+            if len(chords) < 2 or chords[0].get("pinned") != "1" or any(c.get("pinned") != "0" for c in chords[1:]):
+                print("FAIL: the first chord is not the only pinned one")
+                ok = False
+        elif root.get(name) != expected:
             print(f"FAIL: {name} is {root.get(name)}, not {expected}")
             ok = False
-    if len(chords) < 2 or chords[0].get("pinned") != "1" or chords[1].get("pinned") != "0":
-        print("FAIL: the first chord is not the only pinned one")
-        ok = False
     return ok
 
 
@@ -174,16 +183,165 @@ def recording(path, events_path):
     return ok
 
 
+def brightness(png, wx, wy, area):
+    return float(np.mean(crop(png, wx, wy, area)))
+
+
+def dimmed(dark, light, wx, wy):
+    """The walkthrough dims the whole panel around its highlight and card."""
+    area = (0, 0, 1000, 726)
+    a, b = brightness(dark, wx, wy, area), brightness(light, wx, wy, area)
+    print(f"mean brightness {a:.1f} with the walkthrough, {b:.1f} without")
+    return a < 0.8 * b
+
+
+# The MONITOR keyboard at the default size: keys 24..96 over (42, 544, 916, 58).
+KEYS_X, KEYS_Y, KEYS_W, KEYS_H = 42.0, 544.0, 916.0, 58.0
+
+
+def lit_keys(png, wx, wy):
+    image = crop(png, wx, wy, (0, 0, 1000, 726))
+    whites = [n for n in range(24, 97) if n % 12 not in (1, 3, 6, 8, 10)]
+    pitch = KEYS_W / len(whites)
+    lit = []
+    for n in range(24, 97):
+        before = sum(1 for w in whites if w < n)
+        if n % 12 in (1, 3, 6, 8, 10):
+            x, y = KEYS_X + before * pitch, KEYS_Y + 0.3 * KEYS_H
+        else:
+            x, y = KEYS_X + (before + 0.5) * pitch, KEYS_Y + 0.85 * KEYS_H
+        r, g, b = image[int(y), int(x)]
+        if b - g > 60 and b > 120:
+            lit.append(n)
+    return lit
+
+
+NAMES = ["C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"]
+
+
+def monitor(png, wx, wy, expected):
+    lit = lit_keys(png, wx, wy)
+    classes = {n % 12 for n in lit}
+    print("lit keys " + " ".join(f"{NAMES[n % 12]}{n // 12 - 1}" for n in lit))
+    if expected == "none":
+        return not lit
+    wanted = {NAMES.index(name) for name in expected.split(",")}
+    return classes == wanted
+
+
+def words(png, x, y, w, h):
+    """The words tesseract reads in a part of the screen, with their centres on screen."""
+    scale = 3
+    raw = subprocess.run(
+        ["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "gray",
+         "-resize", f"{scale * 100}%", "-threshold", "50%", "png:-"], check=True, capture_output=True).stdout
+    tsv = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "11", "tsv"], input=raw,
+                         check=True, capture_output=True).stdout.decode("utf-8", "replace")
+    found = []
+    for line in tsv.splitlines()[1:]:
+        cols = line.split("\t")
+        if len(cols) == 12 and cols[11].strip():
+            left, top, width, height = (int(v) for v in cols[6:10])
+            found.append((cols[11].strip(), x + (left + width / 2) / scale, y + (top + height / 2) / scale))
+    return found
+
+
+def find_word(png, word, x, y, w, h):
+    found = words(png, x, y, w, h)
+    for text, cx, cy in found:
+        if text.rstrip(".").lower() == word.lower():
+            print(f"{int(cx)} {int(cy)}")
+            return True
+    print("read: " + " ".join(t for t, _, _ in found), file=sys.stderr)
+    return False
+
+
+def has_words(png, x, y, w, h, present, absent):
+    texts = {t.upper() for t, _, _ in words(png, x, y, w, h)}
+    print("read: " + " ".join(sorted(texts)))
+    missing = [p for p in present.split(",") if p.upper() not in texts]
+    extra = [a for a in absent.split(",") if a and a.upper() in texts]
+    if missing or extra:
+        print(f"FAIL: missing {missing}, unexpected {extra}")
+        return False
+    return True
+
+
+def sustain(x, rate, boundary):
+    """How much of a chord's early level is left late in it: a piano decays, an organ holds."""
+    return rms(x, rate, boundary + 2.6, boundary + 3.6) / max(rms(x, rate, boundary + 0.2, boundary + 1.2), 1e-9)
+
+
+def menus_recording(path, events_path):
+    events, lit = {}, ""
+    with open(events_path) as f:
+        for line in f:
+            name, _, value = line.strip().partition(" ")
+            if name == "monitor-lit":
+                lit = value
+            else:
+                events[name] = float(value)
+    x, rate = load(path)
+    strikes = attacks(x, rate)
+    if not strikes:
+        print("FAIL: the recording is silent")
+        return False
+    first = strikes[0]
+    print("strikes at " + ", ".join(f"{t:.3f}" for t in strikes)
+          + "; events " + ", ".join(f"{k} {v:.2f}" for k, v in events.items()))
+    ok = True
+    slot = lambda t: int(np.floor((t - first) / CHORD_SECONDS))
+
+    # The monitor showed the chord being heard (either neighbour close to a change).
+    shown = {NAMES.index(n.rstrip("0123456789-")) for n in lit.split()}
+    t = events["monitor"]
+    heard = [PRESET[slot(t + d) % 4] for d in (-0.3, 0.0, 0.3)]
+    print(f"monitor lit {sorted(shown)}; heard then {[sorted(h) for h in heard]}")
+    if shown not in heard:
+        print("FAIL: the monitor's keys are not the chord being heard")
+        ok = False
+
+    # The pick of the replaced chords restarts them from their first chord at the next change.
+    boundary = first + (slot(events["pick"] + 0.3) + 1) * CHORD_SECONDS
+    top = set(np.argsort(chroma(x[int((boundary + 0.3) * rate):int((boundary + 3.5) * rate)], rate))[-4:])
+    print(f"after the history pick, change at {boundary:.3f} s: strongest pitch classes {sorted(top)}")
+    if top != PRESET[0]:
+        print("FAIL: the picked chords do not start again from their first chord")
+        ok = False
+
+    # Organ from the next change after it was chosen; piano before.
+    after = first + (slot(events["organ"] + 0.3) + 1) * CHORD_SECONDS
+    before = after - CHORD_SECONDS
+    s_before, s_after = sustain(x, rate, before), sustain(x, rate, after)
+    print(f"sustain {s_before:.2f} before choosing Organ, {s_after:.2f} after")
+    if not (s_after > 0.6 and s_before < 0.45):
+        print("FAIL: the sound did not change from the piano to the organ")
+        ok = False
+    if ok:
+        print("recording OK")
+    return ok
+
+
 def main(argv):
     command = argv[1]
     if command == "changed":
         return changed(argv[2], argv[3], int(argv[4]), int(argv[5]), tuple(int(v) for v in argv[6:10]), float(argv[10]))
+    if command == "dimmed":
+        return dimmed(argv[2], argv[3], int(argv[4]), int(argv[5]))
+    if command == "monitor":
+        return monitor(argv[2], int(argv[3]), int(argv[4]), argv[5])
+    if command == "find-word":
+        return find_word(argv[2], argv[3], *(int(v) for v in argv[4:8]))
+    if command == "has-words":
+        return has_words(argv[2], *(int(v) for v in argv[3:7]), argv[7], argv[8] if len(argv) > 8 else "")
     if command == "pinned-roll":
         return pinned_roll(argv[2], argv[3], int(argv[4]), int(argv[5]))
     if command == "names-hidden":
         return names_hidden(argv[2], argv[3], int(argv[4]), int(argv[5]))
     if command == "state":
-        return state(argv[2])
+        return state(argv[2], argv[3:])
+    if command == "menus-recording":
+        return menus_recording(argv[2], argv[3])
     if command == "recording":
         return recording(argv[2], argv[3])
     raise SystemExit(f"unknown check {command}")

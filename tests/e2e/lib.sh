@@ -60,6 +60,28 @@ e2e_start_app() {
     done
     [ -n "$window" ] || { echo "the app opened no window"; cat "$log"; return 1; }
     sleep 1.5  # let the first paints and the first timer ticks happen
+    # No window manager hands out the focus here; a user's click on the window would.
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 0.5
+}
+
+# e2e_wait_window <title>: the id of a window with that title once it shows, or fails.
+e2e_wait_window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# e2e_window_gone <id>: true once no window has that id any more.
+e2e_window_gone() {
+    for _ in $(seq 50); do
+        xwininfo -id "$1" > /dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 # The window's geometry: sets win_x, win_y, win_w, win_h (from xwininfo, title bar included).
@@ -83,10 +105,15 @@ e2e_click() {
     sleep 0.4
 }
 
-# e2e_key <key>: a real key press into the window.
+# e2e_key <key>: a real key press into whichever window has the focus.
 e2e_key() {
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool key "$1"
+    sleep 0.4
+}
+
+# e2e_click_screen <x> <y>: a click at a point of the screen (a popup menu, a dialog).
+e2e_click_screen() {
+    xdotool mousemove "$1" "$2" click 1
     sleep 0.4
 }
 

@@ -102,7 +102,7 @@ run() {
     e2e_close_window || return 1
     wait "$capture_pid" || true
 
-    check state "$work/home/.config/Ruzel Tarvolin.settings" || failed=1
+    check state "$work/home/.config/Ruzel Tarvolin.settings" earMode=1 seriesLength=2 pinned=first || failed=1
     check recording "$out/e2e-panel-recording.wav" "$events" || heard=no
     e2e_stop_all
 }
