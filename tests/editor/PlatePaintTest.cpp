@@ -106,7 +106,9 @@ TEST_F (PlatePaint, StatusWordAndLedFollowTheTransport)
         for (const auto& other : states)
         {
             if (&other != &s)
+            {
                 EXPECT_EQ (pixelsNear (image, wordBox, other.word), 0) << other.name;
+            }
         }
     }
 }
@@ -256,9 +258,18 @@ TEST_F (PlatePaint, LevelLabelOnlyWithTheBuiltInSound)
         tick();
         ASSERT_EQ (e.synthVolumeKnob.isVisible(), builtIn);
 
+        // Label ink: pixels nearly as bright as the label colour, far above the plate's metal.
         const auto image = paintPlate (e);
-        EXPECT_GT (pixelsNear (image, labelBox (e.velocityKnob), labelColour), 4);
-        EXPECT_EQ (pixelsNear (image, labelBox (e.synthVolumeKnob), labelColour) > 4, builtIn);
+        auto inkIn = [&] (juce::Rectangle<int> box)
+        {
+            int n = 0;
+            for (int y = box.getY(); y < box.getBottom(); ++y)
+                for (int x = box.getX(); x < box.getRight(); ++x)
+                    n += brightness (image.getPixelAt (x, y)) > brightness (labelColour) * 3 / 4 ? 1 : 0;
+            return n;
+        };
+        EXPECT_GT (inkIn (labelBox (e.velocityKnob)), 10);
+        EXPECT_EQ (inkIn (labelBox (e.synthVolumeKnob)) > 10, builtIn) << inkIn (labelBox (e.synthVolumeKnob));
     }
 }
 
@@ -347,5 +358,40 @@ TEST_F (PlatePaint, MenuCaptionIsThreeDots)
     EXPECT_NEAR (centres[1], (float) image.getWidth() / 2.0f, 1.0f);
     EXPECT_NEAR (centres[1] - centres[0], centres[2] - centres[1], 1.0f);
     EXPECT_GT (centres[1] - centres[0], 3.0f);
+}
+TEST_F (PlatePaint, KeptBackdropAndGlowsPaintTheSamePixels)
+{
+    auto& e = open();
+    startPlaying();
+    processor->freeze.store (true);
+    processor->metronome.store (true);
+    e.refresh();
+    tick (3);  // the sounding card, the transport, Freeze, Click and Auto all glow
+
+    // Each run takes a size no other test paints, so its first paint finds nothing kept.
+    const std::pair<juce::Image::PixelFormat, int> runs[] { { juce::Image::ARGB, 707 }, { juce::Image::RGB, 709 } };
+    for (const auto& [format, height] : runs)
+    {
+        SCOPED_TRACE (format == juce::Image::RGB ? "RGB" : "ARGB");
+        e.setSize (1000, height);
+
+        auto paint = [&]
+        {
+            juce::Image image (format, 1000, height, true);
+            juce::Graphics g (image);
+            e.paintEntireComponent (g, true);
+            return image;
+        };
+
+        const auto painted = paint();  // everything painted afresh
+        const auto kept = paint();     // metal, plates and blurred shapes from the caches
+        EXPECT_TRUE (uitest::sameImage (painted, kept));
+        EXPECT_TRUE (uitest::sameImage (kept, paint()));
+
+        // The second paint did come from the kept backdrop: one image the size of the panel.
+        uitest::Recording rec (1000, height, [&] (juce::Graphics& g) { e.paintPlate (g); });
+        EXPECT_NE (std::find (rec.log->images.begin(), rec.log->images.end(), juce::Rectangle<int> (0, 0, 1000, height)),
+                   rec.log->images.end());
+    }
 }
 } // namespace
