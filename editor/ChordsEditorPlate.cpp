@@ -170,8 +170,9 @@ bool paintBackdrop (juce::Graphics& g, const Backdrop& b)
 // The blooms under keys and cards: the kit's two glows (15 px at half strength, 6 px at
 // 0.45) around the component. Their blur is most of a panel paint and of every tick's
 // repaint, yet the blurred shape depends only on the component's bounds; the colour and
-// strength are applied when it is drawn. So the blurred shapes are kept, built the way the
-// kit's glow builds them and drawn the way it draws them, pixel for pixel. As with the
+// strength are applied when it is drawn. So the blurred shapes are kept, made by the
+// framework's drop shadow as the kit's glow makes them and drawn the way it draws them,
+// pixel for pixel. As with the
 // backdrop, a shape is kept from its second request on, and only for the software renderer
 // at one device pixel per unit (the glow's image is in device pixels there).
 struct GlowKey
@@ -224,38 +225,12 @@ juce::Image blurredShape (const GlowKey& key, const juce::Path& shape)
             mg.fillPath (shape, juce::AffineTransform::translation ((float) (pad - b.getX()), (float) (pad - b.getY())));
         }
 
-        // What juce::DropShadow::drawForImage does before it draws: a single-channel copy,
-        // blurred by running a three-tap blur twice the radius times along rows, then columns.
-        auto blurred = mask.convertedToFormat (juce::Image::SingleChannel);
-        blurred.duplicateIfShared();
+        // The framework's own shadow of the mask, drawn in opaque white onto an empty single
+        // channel: that leaves exactly the blurred alpha it draws a glow with.
+        juce::Image blurred (juce::Image::SingleChannel, mask.getWidth(), mask.getHeight(), true);
         {
-            const juce::Image::BitmapData bm (blurred, juce::Image::BitmapData::readWrite);
-            auto blurLine = [] (juce::uint8* d, int num, int delta)
-            {
-                auto last = d[0];
-                d[0] = (juce::uint8) (((int) d[0] + (int) d[delta] + 1) / 3);
-                d += delta;
-                num -= 2;
-
-                do
-                {
-                    const auto here = d[0];
-                    d[0] = (juce::uint8) (((int) last + (int) d[0] + (int) d[delta] + 1) / 3);
-                    d += delta;
-                    last = here;
-                }
-                while (--num > 0);
-
-                d[0] = (juce::uint8) (((int) last + (int) d[0] + 1) / 3);
-            };
-
-            for (int y = 0; y < bm.height; ++y)
-                for (int i = 2 * key.radius; --i >= 0;)
-                    blurLine (bm.data + bm.lineStride * y, bm.width, 1);
-
-            for (int x = 0; x < bm.width; ++x)
-                for (int i = 2 * key.radius; --i >= 0;)
-                    blurLine (bm.data + x, bm.height, bm.lineStride);
+            juce::Graphics bg (blurred);
+            juce::DropShadow (juce::Colours::white, key.radius, {}).drawForImage (bg, mask);
         }
         found->blurred = blurred;
     }
