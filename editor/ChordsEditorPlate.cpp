@@ -1,7 +1,290 @@
-// The painted panel behind the controls.
+// The painted panel behind the controls: metal, wordmark, title and status, the section
+// plates, the glows under lit keys and sounding cards, the control labels and the meter.
+// Every position comes from the bounds that resized set.
 #include "ChordsEditor.h"
 
 #include "../engine/ChordsProcessor.h"
+#include "../ui/BrushedMetal.h"
+#include "../ui/Colours.h"
+#include "../ui/Fonts.h"
+#include "../ui/HardwarePrimitives.h"
+#include "../ui/Wordmark.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace
+{
+// The panel's own text and meter colours, beside the palette.
+const juce::Colour textShadow { 0xcc000000u };
+const juce::Colour titleColour { 0xff9297a8u };
+const juce::Colour playingWord { 0xff9fe6b6u };
+const juce::Colour stoppedWord { 0xff7f8496u };
+const juce::Colour labelColour { 0xff868ba0u };
+const juce::Colour clickGlow { 0xffc8ccd8u };
+const juce::Colour meterWell { 0xff0a0b0du };
+const juce::Colour meterRim { 0x99000000u };
+const juce::Colour segmentOff { 0xff1e2733u };
+
+// Panel text is set twice: a dark copy one pixel right and down, then the text itself.
+void shadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Justification justification, juce::Colour shadow, juce::Colour colour)
+{
+    g.setColour (shadow);
+    g.drawText (text, area.translated (1.0f, 1.0f), justification, true);
+    g.setColour (colour);
+    g.drawText (text, area, justification, true);
+}
+
+juce::Colour segmentColour (int i)
+{
+    return i < 9 ? ui::colors::playing : (i < 11 ? ui::colors::amber : ui::colors::red);
+}
+
+constexpr float panelCorner = 16.0f;
+// Nothing of the wordmark, title or status reaches this far down.
+constexpr int topBarInk = 50;
+
+// The metal and the section plates change only with the geometry, yet cost more than the
+// rest of the panel together; they are kept in an image and blitted. The blit must give
+// exactly the pixels that painting them would, so it is used only where that holds:
+// - the software renderer at one device pixel per unit, where blitting an opaque pixel
+//   copies it and every fill over an opaque pixel depends on nothing beneath it;
+// - outside the panel's four rounded corners, the one place the metal is not opaque
+//   (those are painted directly, clipped to the corners);
+// - while no plate reaches the top bar, a corner or another plate, so that drawing the
+//   plates before the wordmark, title and status (and the note names before the HISTORY
+//   plate) changes nothing.
+// The cache is built on the second paint of the same geometry: a window being dragged
+// through sizes paints each size once and never pays for a cache it would not reuse.
+struct Backdrop
+{
+    int width = 0, height = 0;
+    juce::Rectangle<int> sections[4];  // CHORDS, LOOP, MONITOR (empty when not shown), HISTORY
+
+    bool operator== (const Backdrop& o) const
+    {
+        return width == o.width && height == o.height && std::equal (std::begin (sections), std::end (sections),
+                                                                     std::begin (o.sections));
+    }
+};
+
+const char* const sectionNames[4] = { "CHORDS", "LOOP", "MONITOR", "HISTORY" };
+
+juce::RectangleList<int> panelCorners (int w, int h)
+{
+    const int c = (int) panelCorner;
+    juce::RectangleList<int> corners;
+    corners.add ({ 0, 0, c, c });
+    corners.add ({ w - c, 0, c, c });
+    corners.add ({ 0, h - c, c, c });
+    corners.add ({ w - c, h - c, c, c });
+    return corners;
+}
+
+void paintMetal (juce::Graphics& g, int w, int h)
+{
+    ui::hw::brushedMetal (g, { 0.0f, 0.0f, (float) w, (float) h }, panelCorner, false);
+}
+
+void paintPlates (juce::Graphics& g, const Backdrop& b)
+{
+    for (int i = 0; i < 4; ++i)
+        if (i != 2 || ! b.sections[i].isEmpty())
+            ui::hw::plate (g, b.sections[i], sectionNames[i], juce::Colours::transparentBlack, 0.0f);
+}
+
+bool cacheable (juce::Graphics& g, const Backdrop& b)
+{
+    auto& context = g.getInternalContext();
+    if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) == nullptr
+        || context.getPhysicalPixelScaleFactor() != 1.0f)
+        return false;
+
+    if (b.width < 2 * (int) panelCorner || b.height < 2 * (int) panelCorner)
+        return false;
+
+    const auto corners = panelCorners (b.width, b.height);
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& section = b.sections[i];
+        if (section.isEmpty())
+            continue;
+        if (section.getY() < topBarInk || corners.intersects (section))
+            return false;
+        for (int j = i + 1; j < 4; ++j)
+            if (section.intersects (b.sections[j]))
+                return false;
+    }
+
+    return true;
+}
+
+// Paints the metal, and the plates with it when they come from the cache; returns whether
+// the plates were painted.
+bool paintBackdrop (juce::Graphics& g, const Backdrop& b)
+{
+    static Backdrop cachedFor, seenLast;
+    static juce::Image cache;
+
+    if (! cacheable (g, b))
+    {
+        paintMetal (g, b.width, b.height);
+        return false;
+    }
+
+    if (! (cache.isValid() && cachedFor == b))
+    {
+        if (! (seenLast == b))
+        {
+            seenLast = b;
+            paintMetal (g, b.width, b.height);
+            return false;
+        }
+
+        cache = juce::Image (juce::Image::ARGB, b.width, b.height, true);
+        juce::Graphics cg (cache);
+        paintMetal (cg, b.width, b.height);
+        paintPlates (cg, b);
+        cachedFor = b;
+    }
+
+    const auto corners = panelCorners (b.width, b.height);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (corners);
+        paintMetal (g, b.width, b.height);
+    }
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        for (const auto& corner : corners)
+            g.excludeClipRegion (corner);
+        g.drawImageAt (cache, 0, 0);
+    }
+    return true;
+}
+
+// The blooms under keys and cards: the kit's two glows (15 px at half strength, 6 px at
+// 0.45) around the component. Their blur is most of a panel paint and of every tick's
+// repaint, yet the blurred shape depends only on the component's bounds; the colour and
+// strength are applied when it is drawn. So the blurred shapes are kept, made by the
+// framework's drop shadow as the kit's glow makes them and drawn the way it draws them,
+// pixel for pixel. As with the
+// backdrop, a shape is kept from its second request on, and only for the software renderer
+// at one device pixel per unit (the glow's image is in device pixels there).
+struct GlowKey
+{
+    juce::Rectangle<int> bounds;
+    float corner;
+    int radius;
+
+    bool operator== (const GlowKey& o) const
+    {
+        return bounds == o.bounds && corner == o.corner && radius == o.radius;
+    }
+};
+
+struct KeptGlow
+{
+    GlowKey key;
+    juce::Image blurred;  // single channel, empty until the second request
+};
+
+std::vector<KeptGlow>& keptGlows()
+{
+    static std::vector<KeptGlow> glows;
+    return glows;
+}
+
+// The blurred shape for the key, or an invalid image the first time it is asked for.
+juce::Image blurredShape (const GlowKey& key, const juce::Path& shape)
+{
+    auto& glows = keptGlows();
+    auto found = std::find_if (glows.begin(), glows.end(), [&] (const KeptGlow& k) { return k.key == key; });
+
+    if (found == glows.end())
+    {
+        // A resize leaves the old shapes behind: start again rather than grow.
+        if (glows.size() >= 48)
+            glows.clear();
+        glows.push_back ({ key, {} });
+        return {};
+    }
+
+    if (! found->blurred.isValid())
+    {
+        const int pad = key.radius + 2;
+        const auto b = key.bounds;
+        juce::Image mask (juce::Image::ARGB, b.getWidth() + 2 * pad, b.getHeight() + 2 * pad, true);
+        {
+            juce::Graphics mg (mask);
+            mg.setColour (juce::Colours::white);
+            mg.fillPath (shape, juce::AffineTransform::translation ((float) (pad - b.getX()), (float) (pad - b.getY())));
+        }
+
+        // The framework's own shadow of the mask, drawn in opaque white onto an empty single
+        // channel: that leaves exactly the blurred alpha it draws a glow with.
+        juce::Image blurred (juce::Image::SingleChannel, mask.getWidth(), mask.getHeight(), true);
+        {
+            juce::Graphics bg (blurred);
+            juce::DropShadow (juce::Colours::white, key.radius, {}).drawForImage (bg, mask);
+        }
+        found->blurred = blurred;
+    }
+
+    return found->blurred;
+}
+
+bool keepsGlows (juce::Graphics& g)
+{
+    auto& context = g.getInternalContext();
+    return dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr
+           && context.getPhysicalPixelScaleFactor() == 1.0f;
+}
+
+// A bloom reaches 15 px of blur and 2 px of padding beyond its component; one that cannot
+// touch the area being painted is skipped, which leaves every pixel as it was.
+void bloom (juce::Graphics& g, const juce::Component& c, juce::Colour colour, float amount, float corner)
+{
+    if (! g.clipRegionIntersects (c.getBounds().expanded (17)))
+        return;
+
+    amount = juce::jlimit (0.0f, 1.0f, amount);
+    if (amount <= 0.01f)
+        return;
+
+    const auto bounds = c.getBounds();
+    juce::Path shape;
+    shape.addRoundedRectangle (bounds.toFloat(), corner);
+
+    const std::pair<int, float> glows[] { { 15, 0.5f }, { 6, 0.45f } };
+    juce::Image kept[2];
+    bool allKept = keepsGlows (g) && bounds.getWidth() + 34 <= 4096 && bounds.getHeight() + 34 <= 4096;
+    for (int i = 0; i < 2 && allKept; ++i)
+    {
+        kept[i] = blurredShape ({ bounds, corner, glows[i].first }, shape);
+        allKept = kept[i].isValid();
+    }
+
+    if (! allKept)
+    {
+        ui::hw::keyBloom (g, c, colour, amount, corner);
+        return;
+    }
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const int pad = glows[i].first + 2;
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (juce::AffineTransform::translation ((float) (bounds.getX() - pad), (float) (bounds.getY() - pad)));
+        g.setColour (colour.withAlpha (glows[i].second * amount));
+        g.drawImageAt (kept[i], 0, 0, true);
+    }
+}
+} // namespace
 
 ChordsEditor::PlateView::PlateView (ChordsEditor& owner) : editor (owner) {}
 ChordsEditor::PlateView::~PlateView() = default;
@@ -11,6 +294,153 @@ void ChordsEditor::PlateView::paint (juce::Graphics& g)
     editor.paintPlate (g);
 }
 
-void ChordsEditor::paintPlate (juce::Graphics&)
+void ChordsEditor::paintPlate (juce::Graphics& g)
 {
+    auto& p = processor;
+    const int W = plate.getWidth(), H = plate.getHeight();
+
+    Backdrop backdrop { W, H, { chordsArea, loopArea, monitor.isVisible() ? monitorArea : juce::Rectangle<int>(), historyArea } };
+    const bool platesDone = paintBackdrop (g, backdrop);
+
+    ui::drawWordmark (g, logo, { 20, 11, 87, 34 });
+
+    // Title and status share the top bar left of the transport key.
+    const int titleRight = transportButton.getX();
+    const bool showTitle = W >= 561 && titleRight >= 281;
+    if (showTitle)
+    {
+        g.setFont (ui::makeFont (14.0f));
+        shadowedText (g, "Tarvolin", { 118.0f, 14.0f, 150.0f, 28.0f }, juce::Justification::centredLeft,
+                      textShadow, titleColour);
+    }
+    const int statusX = showTitle ? 254 : 118;
+
+    const bool playing = p.playing.load();
+    const bool switching = playing && p.swapPending.load();
+
+    if (titleRight > statusX + 14)
+        ui::hw::ledDot (g, { (float) statusX + 5.0f, 28.0f }, playing ? 1.0f : 0.0f,
+                        switching ? ui::colors::cyan : ui::colors::playing, 10.0f);
+
+    if (W >= 641 && titleRight > statusX + 112)
+    {
+        g.setFont (ui::makeFont (11.0f));
+        shadowedText (g, switching ? "SWITCHING" : (playing ? "PLAYING" : "STOPPED"),
+                      { (float) statusX + 16.0f, 14.0f, 90.0f, 28.0f }, juce::Justification::centredLeft,
+                      textShadow, switching ? ui::colors::cyan : (playing ? playingWord : stoppedWord));
+    }
+
+    // The note names of the chord being heard, after the MONITOR plate's label.
+    auto paintNoteNames = [&]
+    {
+        const int index = p.displayChordIndex.load();
+        if (! p.playing.load() || index < 0)
+            return;
+
+        const auto& list = (p.swapPending.load() && ! p.seriesBeforeRoll.empty()) ? p.seriesBeforeRoll : p.series;
+        if (index >= (int) list.size())
+            return;
+
+        const auto names = chords::toneNames (list[(size_t) index]);
+        const std::function<juce::Colour (int)> colour = [] (int) { return ui::colors::purple.brighter (0.55f); };
+
+        const auto font = ui::makeFont (12.5f);
+        g.setFont (font);
+        const float m = ui::stringBounds (ui::makeFont (15.5f), "MONITOR").getWidth();
+        float x = (float) monitorArea.getX() + 22.0f + m + 22.0f;
+
+        for (int i = 0; i < names.size(); ++i)
+        {
+            const float t = ui::stringBounds (font, names[i]).getWidth();
+            const juce::Rectangle<int> box ((int) x, monitorArea.getY() + 7, (int) (t + 11.0f), 18);
+            shadowedText (g, names[i], box.toFloat(), juce::Justification::centred, textShadow, colour (i));
+            x += t + 11.0f;
+        }
+    };
+
+    if (platesDone)
+    {
+        if (monitor.isVisible() && ! monitor.hidden)
+            paintNoteNames();
+    }
+    else
+    {
+        const auto noAccent = juce::Colours::transparentBlack;
+        ui::hw::plate (g, chordsArea, "CHORDS", noAccent, 0.0f);
+        ui::hw::plate (g, loopArea, "LOOP", noAccent, 0.0f);
+        if (monitor.isVisible())
+        {
+            ui::hw::plate (g, monitorArea, "MONITOR", noAccent, 0.0f);
+            if (! monitor.hidden)
+                paintNoteNames();
+        }
+        ui::hw::plate (g, historyArea, "HISTORY", noAccent, 0.0f);
+    }
+
+    // Glows under the lit keys and the sounding or waiting cards.
+    bloom (g, rollButton, ui::colors::cyan, ui::hw::litAmount (rollButton), 4.0f);
+    bloom (g, autoButton, ui::colors::cyan, ui::hw::litAmount (autoButton), 4.0f);
+    bloom (g, freezeButton, ui::colors::ice, ui::hw::litAmount (freezeButton), 4.0f);
+    bloom (g, clickButton, clickGlow, ui::hw::litAmount (clickButton), 4.0f);
+    bloom (g, transportButton, ui::colors::playing, transportButton.getToggleState() ? 1.0f : 0.0f, 4.0f);
+
+    for (auto* card : cards)
+        if (card->isVisible() && (card->active || card->pending))
+            bloom (g, *card, card->pending ? ui::colors::cyan : ui::colors::purple, 0.8f, 10.0f);
+
+    // Labels sit just above their control, from its left edge, and may be wider than it.
+    auto label = [&g] (const juce::Component& control, const juce::String& text, float alpha)
+    {
+        const auto b = control.getBounds();
+        const juce::Rectangle<float> box ((float) b.getX(), (float) b.getY() - 17.0f,
+                                          (float) juce::jmax (b.getWidth(), 150), 14.0f);
+        shadowedText (g, text, box, juce::Justification::centredLeft,
+                      juce::Colours::black.withAlpha (0.8f * alpha), labelColour.withAlpha (alpha));
+    };
+
+    g.setFont (ui::makeFont (11.0f));
+    label (lengthSelector, "NUMBER OF CHORDS", 1.0f);
+    label (typeSelector, "CHORD TYPE", 1.0f);
+    label (autoLoopsSelector, juce::String::fromUTF8 ("EVERY \xc2\xb7 LOOPS"), p.autoRoll.load() ? 1.0f : 0.35f);
+    label (barsSelector, "BARS", 1.0f);
+    label (octaveSelector, "OCTAVE", 1.0f);
+    label (outputBox, "OUT", 1.0f);
+    label (voicingSelector, "VOICING", 1.0f);
+
+    auto knobLabel = [&g] (const juce::Component& knob, const juce::String& text)
+    {
+        const auto b = knob.getBounds();
+        shadowedText (g, text, { (float) b.getX() - 12.0f, (float) b.getBottom(), (float) b.getWidth() + 24.0f, 13.0f },
+                      juce::Justification::centred, textShadow, labelColour);
+    };
+
+    knobLabel (velocityKnob, "VELOCITY");
+    if (p.builtInSound.load())
+        knobLabel (synthVolumeKnob, "LEVEL");
+
+    // The output meter: twelve segments from the bottom, green, then amber, red at the top.
+    if (peakLedArea.getWidth() >= 1 && peakLedArea.getHeight() >= 1)
+    {
+        // A NaN peak would light nothing and never decay: take it as silence.
+        const float level = peakLevel >= 0.0f ? juce::jmin (peakLevel, 1.0f) : 0.0f;
+        peakLevel = level;
+
+        const auto area = peakLedArea.toFloat();
+        g.setColour (meterWell);
+        g.fillRoundedRectangle (area, 4.0f);
+        g.setColour (meterRim);
+        g.drawRoundedRectangle (area.reduced (0.5f), 4.0f, 1.0f);
+
+        const float x = area.getX() + 3.0f, y = area.getY() + 3.0f;
+        const float w = juce::jmax (area.getWidth() - 6.0f, 0.0f), h = juce::jmax (area.getHeight() - 6.0f, 0.0f);
+        const float bottom = y + h;
+        const float s = (h - 22.0f) / 12.0f;
+        const int lit = (int) std::ceil (level * 12.0f);
+
+        for (int i = 0; i < 12; ++i)
+        {
+            g.setColour (i < lit ? segmentColour (i) : segmentOff);
+            g.fillRoundedRectangle ({ x, bottom - (float) (i + 1) * s - 2.0f * (float) i, w, s }, 1.0f);
+        }
+    }
 }

@@ -150,8 +150,21 @@ public:
         if (! (height > 0.0f))
             height = juce::jmin ((float) button.getHeight() * 0.5f, 13.0f);
 
-        g.setFont (makeFont (height));
         g.setColour (colour);
+
+        // The embedded face has no glyph for the midline ellipsis: three dots stand in for it,
+        // sized from the font height as the glyph would be.
+        static const juce::String midlineEllipsis = juce::String::fromUTF8 ("\xe2\x8b\xaf");
+        if (button.getButtonText() == midlineEllipsis)
+        {
+            const auto d = 0.18f * height, pitch = 0.42f * height;
+            const auto centre = button.getLocalBounds().toFloat().getCentre();
+            for (int i = -1; i <= 1; ++i)
+                g.fillEllipse (centre.x + (float) i * pitch - d / 2.0f, centre.y - d / 2.0f, d, d);
+            return;
+        }
+
+        g.setFont (makeFont (height));
         g.drawText (button.getButtonText().toUpperCase(), button.getLocalBounds().toFloat(),
                     juce::Justification::centred, true);
     }

@@ -9,4 +9,7 @@ namespace ui
 // drawn size and kept, process-wide, until the drawn size changes. Draws nothing for an
 // invalid image. Leaves the context's resampling quality high. Message thread only.
 void drawWordmark (juce::Graphics& g, const juce::Image& logo, juce::Rectangle<int> area);
+
+// How many times the shadowed logo has been baked since start-up; lets tests see the cache.
+int wordmarkBakeCount() noexcept;
 } // namespace ui
