@@ -302,10 +302,15 @@ def menus_recording(path, events_path):
         ok = False
 
     # The pick of the replaced chords restarts them from their first chord at the next change.
-    boundary = first + (slot(events["pick"] + 0.3) + 1) * CHORD_SECONDS
-    top = set(np.argsort(chroma(x[int((boundary + 0.3) * rate):int((boundary + 3.5) * rate)], rate))[-4:])
-    print(f"after the history pick, change at {boundary:.3f} s: strongest pitch classes {sorted(top)}")
-    if top != PRESET[0]:
+    # The click lands a little after its mark; close to a change either change may be it.
+    pick = events["pick"]
+    boundary = first + (slot(pick - 0.3) + 1) * CHORD_SECONDS
+    candidates = [boundary] + ([boundary + CHORD_SECONDS] if boundary < pick + 0.8 else [])
+    heard = []
+    for b in candidates:
+        heard.append(set(np.argsort(chroma(x[int((b + 0.3) * rate):int((b + 3.5) * rate)], rate))[-4:]))
+        print(f"after the history pick, change at {b:.3f} s: strongest pitch classes {sorted(heard[-1])}")
+    if PRESET[0] not in heard:
         print("FAIL: the picked chords do not start again from their first chord")
         ok = False
 

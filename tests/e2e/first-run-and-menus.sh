@@ -96,7 +96,9 @@ e2e_shot "$shots/05-monitor-veiled.png"
 check monitor "$shots/05-monitor-veiled.png" "$win_x" "$win_y" none || fail "the ear workout does not veil the monitor"
 e2e_key e
 
-# A roll, then the newest history entry (the chords it replaced), at the strip's right end.
+# A roll, then the newest history entry (the chords it replaced), at the strip's right end;
+# in the middle of a chord, so the change that takes them is not in doubt.
+sleep 1.5
 e2e_key r
 mark pick
 e2e_click 955 685
