@@ -130,20 +130,28 @@ def attacks(x, rate):
     return [i * hop / rate for i in found]
 
 
-def recording(path, events_path):
+def read_run(path, events_path):
+    """The recording, its strikes and the marks of what was done when (a mark's value is a
+    time, or for "monitor-lit" the names of the lit keys)."""
     events = {}
     with open(events_path) as f:
         for line in f:
-            name, t = line.split()
-            events[name] = float(t)
+            name, _, value = line.strip().partition(" ")
+            events[name] = value if name == "monitor-lit" else float(value)
     x, rate = load(path)
     strikes = attacks(x, rate)
+    print("strikes at " + ", ".join(f"{t:.3f}" for t in strikes)
+          + "; events " + ", ".join(f"{k} {v}" for k, v in events.items()))
     if not strikes:
         print("FAIL: the recording is silent")
+    return x, rate, strikes, events
+
+
+def recording(path, events_path):
+    x, rate, strikes, events = read_run(path, events_path)
+    if not strikes:
         return False
     first = strikes[0]
-    print("strikes at " + ", ".join(f"{t:.3f}" for t in strikes)
-          + "; events " + ", ".join(f"{k} {v:.2f}" for k, v in events.items()))
     ok = True
 
     # Up to the stop every strike lies on the chord grid: the roll did not cut in, its
@@ -273,22 +281,11 @@ def sustain(x, rate, boundary):
 
 
 def menus_recording(path, events_path):
-    events, lit = {}, ""
-    with open(events_path) as f:
-        for line in f:
-            name, _, value = line.strip().partition(" ")
-            if name == "monitor-lit":
-                lit = value
-            else:
-                events[name] = float(value)
-    x, rate = load(path)
-    strikes = attacks(x, rate)
+    x, rate, strikes, events = read_run(path, events_path)
     if not strikes:
-        print("FAIL: the recording is silent")
         return False
     first = strikes[0]
-    print("strikes at " + ", ".join(f"{t:.3f}" for t in strikes)
-          + "; events " + ", ".join(f"{k} {v:.2f}" for k, v in events.items()))
+    lit = events.get("monitor-lit", "")
     ok = True
     slot = lambda t: int(np.floor((t - first) / CHORD_SECONDS))
 

@@ -12,25 +12,11 @@
 # Usage: first-run-and-menus.sh <app executable> <output folder>
 set -euo pipefail
 
-app=$1
-out=$2
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$out"
 source "$here/lib.sh"
-
-work=$(mktemp -d)
-trap 'e2e_stop_all; rm -rf "$work"' EXIT
-
-shots="$out/e2e-menus"
-mkdir -p "$shots"
-rm -f "$shots"/*.png
-events="$out/e2e-menus-events.txt"
-: > "$events"
+e2e_begin "$1" "$2" menus
 failed=0
 
-since_capture() { awk -v now="$(date +%s.%N)" -v start="$capture_start" 'BEGIN { printf "%.3f", now - start }'; }
-mark() { echo "$1 $(since_capture)" >> "$events"; }
-check() { /usr/bin/python3 "$here/check_panel.py" "$@"; }
 fail() { echo "FAIL: $*"; failed=1; }
 
 # Any page the app tried to open would be recorded here instead of opening a browser.
@@ -80,16 +66,21 @@ e2e_close_window || fail "the second start did not quit"
 
 #--- Playing: monitor, history, OUT, menu ------------------------------------------------
 capture_start=$(date +%s.%N)
-e2e_start_capture "$out/e2e-menus-recording.wav" 40
+e2e_start_capture "$out/e2e-menus-recording.wav" 120
 home="$work/pose-home"
 mkdir -p "$home"
 e2e_start_app "$app" "$home" "$work/pose.log" --pose chords-01
 e2e_window_geometry
 
-# The keys of the chord being heard light up; the ear workout veils them.
-mark monitor
-e2e_shot "$shots/04-monitor.png"
-lit=$(check monitor "$shots/04-monitor.png" "$win_x" "$win_y" none | sed 's/^lit keys //' || true)
+# The keys of the chord being heard light up; the ear workout veils them. (A loaded machine
+# may take a moment to start the sound.)
+for _ in 1 2 3 4; do
+    mark monitor
+    e2e_shot "$shots/04-monitor.png"
+    lit=$(check monitor "$shots/04-monitor.png" "$win_x" "$win_y" none | sed 's/^lit keys //' || true)
+    [ -z "$lit" ] || break
+    sleep 0.5
+done
 echo "monitor-lit $lit" >> "$events"
 e2e_key e
 e2e_shot "$shots/05-monitor-veiled.png"
@@ -121,54 +112,42 @@ else
 fi
 sleep 4.5
 
-# The menu's about dialog, closed with Escape.
+# menu_item <word> <screenshot name> <window title> <what>: opens the "..." menu, clicks the
+# item that reads <word> and closes the window it opens with Escape.
 menu_x=$(screen_x 640); menu_y=$(screen_y 30)
-e2e_click 964 27
-sleep 0.8
-e2e_shot "$shots/08-menu.png"
-if about=$(check find-word "$shots/08-menu.png" About "$menu_x" "$menu_y" $((1280 - menu_x)) 300); then
-    e2e_click_screen $about
-    if dialog=$(e2e_wait_window "About Ruzel Tarvolin"); then
-        sleep 0.5
-        e2e_shot "$shots/09-about.png"
-        xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+menu_item() {
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    e2e_click 964 27
+    sleep 0.8
+    e2e_shot "$shots/$2-menu.png"
+    local item opened
+    if ! item=$(check find-word "$shots/$2-menu.png" "$1" "$menu_x" "$menu_y" $((1280 - menu_x)) 300); then
+        fail "no $1 item in the menu"
         e2e_key Escape
-        e2e_window_gone "$dialog" || fail "Escape did not close the about dialog"
-    else
-        fail "no window titled About Ruzel Tarvolin"
+        return
     fi
-else
-    fail "no About item in the menu"
+    e2e_click_screen $item
+    if ! opened=$(e2e_wait_window "$3"); then
+        fail "no window titled $3"
+        return
+    fi
+    sleep 0.5
+    e2e_shot "$shots/$2.png"
+    xdotool windowfocus --sync "$opened" 2>/dev/null || true
     e2e_key Escape
-fi
+    e2e_window_gone "$opened" || fail "Escape did not close the $4"
+}
 
-# The update check: the update host cannot be reached here, so it ends in its alert,
-# which is closed without opening the download page.
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-e2e_click 964 27
-sleep 0.8
-e2e_shot "$shots/10-menu-again.png"
-if updates=$(check find-word "$shots/10-menu-again.png" Check "$menu_x" "$menu_y" $((1280 - menu_x)) 300); then
-    e2e_click_screen $updates
-    if alert=$(e2e_wait_window "Check for Updates"); then
-        sleep 0.5
-        e2e_shot "$shots/11-update-alert.png"
-        xdotool windowfocus --sync "$alert" 2>/dev/null || true
-        e2e_key Escape
-        e2e_window_gone "$alert" || fail "Escape did not close the update alert"
-    else
-        fail "the update check showed no alert"
-    fi
-else
-    fail "no Check for Updates item in the menu"
-    e2e_key Escape
-fi
+# The about dialog; then the update check: the update host cannot be reached here, so it
+# ends in its alert, which is closed without opening the download page.
+menu_item About 08-about "About Ruzel Tarvolin" "about dialog"
+menu_item Check 09-update-alert "Check for Updates" "update alert"
 sleep 0.5
 [ ! -s "$work/browser.log" ] || { fail "a page was opened:"; cat "$work/browser.log"; }
 
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 e2e_close_window || fail "the app did not quit"
-wait "$capture_pid" || true
+e2e_stop_capture
 
 check state "$home/.config/Ruzel Tarvolin.settings" output=synth:organ || failed=1
 check menus-recording "$out/e2e-menus-recording.wav" "$events" || failed=1

@@ -2,6 +2,30 @@
 # the recorder, the app with a fresh home, and driving its window as a user would.
 # Sourced, not run. Everything started goes into `pids` and is stopped by e2e_stop_all.
 
+# e2e_begin <app> <output folder> [<name>]: app, out and a scratch folder work (removed,
+# with everything started, on exit); with a name also shots (a fresh folder of
+# screenshots) and events (marks of what was done when, for the recording's analysis).
+e2e_begin() {
+    app=$1
+    out=$2
+    mkdir -p "$out"
+    work=$(mktemp -d)
+    trap 'e2e_stop_all; rm -rf "$work"' EXIT
+    if [ -n "${3:-}" ]; then
+        shots="$out/e2e-$3"
+        mkdir -p "$shots"
+        rm -f "$shots"/*.png
+        events="$out/e2e-$3-events.txt"
+        : > "$events"
+    fi
+}
+
+# Seconds since the recorder started, and a mark of what was done then.
+since_capture() { awk -v now="$(date +%s.%N)" -v start="$capture_start" 'BEGIN { printf "%.3f", now - start }'; }
+mark() { echo "$1 $(since_capture)" >> "$events"; }
+check() { /usr/bin/python3 "$e2e_here/check_panel.py" "$@"; }
+e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
 pids=()
 e2e_stop_all() {
     local i
@@ -35,14 +59,20 @@ e2e_start_display() {
     export DISPLAY
 }
 
-# e2e_start_capture <wav>: records whatever gets connected to the system outputs, so it
-# is started before the app and hears its first chord. Sets capture_pid.
+# e2e_start_capture <wav> [<seconds>]: records whatever gets connected to the system
+# outputs, so it is started before the app and hears its first chord. Sets capture_pid.
 e2e_start_capture() {
     rm -f "$1"
     jack_capture --daemon -d "${2:-12}" -f wav -b 16 "$1" &
     capture_pid=$!
     pids+=($capture_pid)
     sleep 0.5
+}
+
+# e2e_stop_capture: ends a recording early, its file complete.
+e2e_stop_capture() {
+    kill -INT "$capture_pid" 2>/dev/null || true
+    wait "$capture_pid" || true
 }
 
 # e2e_start_app <app> <home> <log> [args...]: starts it and waits for its window; sets

@@ -6,14 +6,9 @@
 # Usage: play-chords.sh <app executable> <output folder>
 set -euo pipefail
 
-app=$1
-out=$2
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$out"
 source "$here/lib.sh"
-
-work=$(mktemp -d)
-trap 'e2e_stop_all; rm -rf "$work"' EXIT
+e2e_begin "$@"
 
 # One listening run; its analysis decides the exit status.
 listen() {

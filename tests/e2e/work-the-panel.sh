@@ -8,32 +8,16 @@
 # Usage: work-the-panel.sh <app executable> <output folder>
 set -euo pipefail
 
-app=$1
-out=$2
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$out"
 source "$here/lib.sh"
-
-work=$(mktemp -d)
-trap 'e2e_stop_all; rm -rf "$work"' EXIT
-
-shots="$out/e2e-panel"
-mkdir -p "$shots"
-rm -f "$shots"/*.png
-events="$out/e2e-panel-events.txt"
-: > "$events"
-
-# Seconds since the recorder started, for the recording's analysis.
-since_capture() { awk -v now="$(date +%s.%N)" -v start="$capture_start" 'BEGIN { printf "%.3f", now - start }'; }
-mark() { echo "$1 $(since_capture)" >> "$events"; }
-check() { /usr/bin/python3 "$here/check_panel.py" "$@"; }
+e2e_begin "$1" "$2" panel
 
 run() {
     e2e_start_jack "$work" || return 1
     e2e_start_display "$work" || return 1
 
     capture_start=$(date +%s.%N)
-    e2e_start_capture "$out/e2e-panel-recording.wav" 34
+    e2e_start_capture "$out/e2e-panel-recording.wav" 120
 
     rm -rf "$work/home" && mkdir -p "$work/home"
     e2e_start_app "$app" "$work/home" "$work/app.log" --pose chords-01 || return 1
@@ -100,7 +84,7 @@ run() {
     fi
 
     e2e_close_window || return 1
-    wait "$capture_pid" || true
+    e2e_stop_capture
 
     check state "$work/home/.config/Ruzel Tarvolin.settings" earMode=1 seriesLength=2 pinned=first || failed=1
     check recording "$out/e2e-panel-recording.wav" "$events" || heard=no
