@@ -20,12 +20,19 @@ void paintPanel (juce::Graphics& g, int width, int height, const Pose& pose)
     ProcessorDriver driver (processor, (double) sampleRate);
     processor.random.setSeed (20240611);
     processor.rollSeries();
+    // The construction's roll came from clock-seeded dice: keep it out of the picture.
+    processor.history.clear();
 
     std::unique_ptr<ChordsEditor> editor (dynamic_cast<ChordsEditor*> (processor.createEditor()));
     editor->setSize (width, height);
     editor->timerCallback();
 
     pose (processor, driver, *editor);
+
+    // The Roll glow fades over about 15 ticks, longer than the pump below: ticked out by
+    // hand, so the picture does not hang on how many ticks the loop happened to run.
+    for (int i = 0; i < 20; ++i)
+        editor->timerCallback();
 
     // Let the selectors' and buttons' easing settle as it would on screen.
     editortest::pump (400);

@@ -289,6 +289,10 @@ struct WalkthroughPictures
     {
         editortest::setWalkthroughSeen (true);
         ChordsProcessor processor;
+        // The same cards every run: the construction's roll came from clock-seeded dice.
+        processor.random.setSeed (20240611);
+        processor.rollSeries();
+        processor.history.clear();
         {
             ChordsEditor editor (processor);
             editor.setSize (1000, 726);
