@@ -14,10 +14,6 @@ namespace
 // deeper than any real state could would otherwise be able to exhaust the stack.
 constexpr int maxElementDepth = 64;
 
-// Far above anything the program writes (about a kilobyte), and small enough that
-// reading a state of this size stays quick.
-constexpr size_t maxStateTextBytes = 256 * 1024;
-
 // The framework's XML reader is not made for hostile input: it has looped forever,
 // recursed without limit and read past the end of a text. So a text reaches it only
 // after Expat has found it to be well-formed UTF-8 XML, shallow enough, and free of
@@ -28,7 +24,7 @@ class StateTextCheck
 public:
     static bool accepts (const char* text, size_t size)
     {
-        if (size > maxStateTextBytes)
+        if (size > ChordsProcessor::maxStateTextBytes)
             return false;
 
         // The text is always read as UTF-8, whatever its declaration claims, as the
@@ -173,6 +169,10 @@ void ChordsProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! state.hasType ("ChordsState"))
         return;
 
+    // The state is taken. Like every other change of the series, it keeps what is
+    // sounding for a revert, before the series is replaced.
+    keepHeardSeries();
+
     seriesLength = readInt (state, "seriesLength", 4, 1, maxSeriesLength);
     useSevenths = readBool (state, "useSevenths", false);
     simplify = readBool (state, "simplify", true);
@@ -212,11 +212,10 @@ void ChordsProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     if (! restored.empty())
-    {
         series = std::move (restored);
-        setSeriesLength (seriesLength);
-    }
 
-    updateLoop (true);
-    ++seriesGeneration;
+    // Fits the series to the stored length as a length change does: surplus chords go
+    // to the stash, missing ones come from it or are rolled. A state without chords
+    // fits the series that was there.
+    setSeriesLength (seriesLength);
 }
