@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -79,6 +80,29 @@ private:
     bool rejected = false;
 };
 
+// The framework's conversion of text to a double overflows a signed int on an
+// exponent of ten or more digits. Such an exponent means infinity or zero whatever its
+// digits are; nine nines mean the same and stay within that int. Every other text
+// gives the framework's result.
+double doubleFromText (const juce::String& text)
+{
+    auto bytes = text.toStdString();
+    for (auto e = bytes.find_first_of ("eE"); e != std::string::npos; e = bytes.find_first_of ("eE", e + 1))
+    {
+        auto start = e + 1;
+        if (start < bytes.size() && (bytes[start] == '+' || bytes[start] == '-'))
+            ++start;
+        while (start < bytes.size() && bytes[start] == '0')
+            ++start;
+        auto end = start;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+            ++end;
+        if (end - start >= 10)
+            bytes.replace (start, end - start, "999999999");
+    }
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()).getDoubleValue();
+}
+
 int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int fallback, int lo, int hi)
 {
     return juce::jlimit (lo, hi, (int) tree.getProperty (name, fallback));
@@ -92,8 +116,9 @@ bool readBool (const juce::ValueTree& tree, const juce::Identifier& name, bool f
 // A text such as "nan" or "inf" would pass a clamp unchanged; such a value takes the default.
 float readFloat (const juce::ValueTree& tree, const juce::Identifier& name, double fallback, double lo, double hi)
 {
-    const auto value = (double) tree.getProperty (name, fallback);
-    return (float) juce::jlimit (lo, hi, std::isfinite (value) ? value : fallback);
+    const auto* value = tree.getPropertyPointer (name);
+    const auto number = value != nullptr ? doubleFromText (value->toString()) : fallback;
+    return (float) juce::jlimit (lo, hi, std::isfinite (number) ? number : fallback);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "support/ProcessorDriver.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -413,6 +414,35 @@ TEST (SavedState, AcceptsManyChordsWithMarkupCharactersInTheirValues)
     EXPECT_EQ (p.stash.size(), 97u);
 }
 
+TEST (SavedState, ReadsDecimalsAsTheFrameworkDoesWithoutItsOverflow)
+{
+    // Texts the framework converts without trouble: read exactly as it reads them.
+    for (const char* text : { "133.5", "1e2", "1E+2", "  90", "12abc", "abc", "2e0000000000001", "1e-400",
+                              "0.5e3", ".75e2", "1e999999999", "9e-999999999" })
+    {
+        ChordsProcessor p;
+        loadXml (p, juce::String ("<ChordsState bpm=\"") + text + "\"/>");
+        const auto expected = juce::String (text).getDoubleValue();
+        EXPECT_EQ (p.bpm.load(), std::isfinite (expected) ? (float) juce::jlimit (30.0, 300.0, expected) : 60.0f) << text;
+    }
+
+    // Exponents on which the framework's conversion overflows an int: infinity (which
+    // takes the default) or zero, read without the overflow.
+    struct Case { const char* attributes; std::function<bool (const ChordsProcessor&)> check; };
+    const Case cases[] = {
+        { "bpm=\"1e99999999999\" clickVol=\"-1E+2147483648\"",
+          [] (auto& p) { return p.bpm.load() == 60.0f && p.clickVol.load() == 0.0f; } },
+        { "bpm=\"1e-99999999999\" synthVol=\"-5e-2147483648\"",
+          [] (auto& p) { return p.bpm.load() == 30.0f && p.synthVol.load() == 0.0f; } },
+    };
+    for (const auto& c : cases)
+    {
+        ChordsProcessor p;
+        loadXml (p, juce::String ("<ChordsState ") + c.attributes + "/>");
+        EXPECT_TRUE (c.check (p)) << c.attributes;
+    }
+}
+
 TEST (SavedState, DamagedStatesAreRejectedOrReadQuickly)
 {
     const auto cap = (int) ChordsProcessor::maxStateTextBytes;
@@ -501,16 +531,13 @@ TEST (SavedState, DamagedStatesAreRejectedOrReadQuickly)
 TEST (SavedState, AStateOfTheSizeCapReadsWellUnderASecond)
 {
     // As many chords as fit: the heaviest text a load can be handed.
-    juce::String xml ("<ChordsState seriesLength=\"8\"><Series>");
+    const juce::String start ("<ChordsState seriesLength=\"8\"><Series>");
     const juce::String chordXml ("<Chord root=\"C#\" quality=\"1\" seventh=\"2\" ninth=\"1\" pinned=\"1\"/>");
     const juce::String end ("</Series></ChordsState>");
-    int chords = 0;
-    while ((size_t) (xml.length() + chordXml.length() + end.length()) <= ChordsProcessor::maxStateTextBytes)
-    {
-        xml << chordXml;
-        ++chords;
-    }
-    xml << juce::String::repeatedString (" ", (int) ChordsProcessor::maxStateTextBytes - xml.length() - end.length()) << end;
+    const auto room = (int) ChordsProcessor::maxStateTextBytes - start.length() - end.length();
+    const int chords = room / chordXml.length();
+    const auto xml = start + juce::String::repeatedString (chordXml, chords)
+                   + juce::String::repeatedString (" ", room - chords * chordXml.length()) + end;
     ASSERT_EQ ((size_t) xml.length(), ChordsProcessor::maxStateTextBytes);
 
     ChordsProcessor p;
