@@ -3,6 +3,8 @@
 
 RUZEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 RUZEL_BUILD_DIR="$RUZEL_ROOT/build"
+# The tests' second build: clang with ASan and UBSan, and the state fuzz target.
+RUZEL_SANITIZE_DIR="$RUZEL_ROOT/build-sanitize"
 RUZEL_APP="$RUZEL_BUILD_DIR/RuzelTarvolin_artefacts/Release/Standalone/Ruzel Tarvolin"
 
 # What the build needs. juce-modules-source brings JUCE and its CMake package
@@ -17,12 +19,14 @@ RUZEL_BUILD_PACKAGES=(
     libexpat1-dev
 )
 
-# Extra for the tests: GoogleTest, a virtual display for the GUI tests, and for the
+# Extra for the tests: GoogleTest, a virtual display for the GUI tests, for the
 # end-to-end check a dummy JACK server, a recorder, numpy for the analysis and
-# ImageMagick and the X utilities for the screenshot.
+# ImageMagick and the X utilities for the screenshot, and for the sanitizer build
+# clang with its sanitizer and libFuzzer runtimes.
 RUZEL_TEST_PACKAGES=(
     libgtest-dev xvfb xauth
     jackd2 jack-capture python3-numpy imagemagick x11-utils
+    clang libclang-rt-14-dev
 )
 
 ruzel_missing_packages() {
@@ -50,14 +54,31 @@ ruzel_install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Release build in build/, all cores, ccache when it is there.
-ruzel_build() {
+# Configures and builds one build directory: ruzel_configure_and_build DIR ARGS...
+# All cores unless RUZEL_JOBS says otherwise; ccache when it is there.
+ruzel_configure_and_build() {
+    local dir="$1"
+    shift
     local launcher=()
     if command -v ccache >/dev/null 2>&1; then
         launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
         # juce_core stamps __DATE__/__TIME__; without this ccache never hits.
         export CCACHE_SLOPPINESS=time_macros
+        # Paths inside the checkout are hashed relative to it, so that other
+        # checkouts share the cached objects.
+        export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$RUZEL_ROOT}"
     fi
-    cmake -S "$RUZEL_ROOT" -B "$RUZEL_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
-    cmake --build "$RUZEL_BUILD_DIR" --parallel "$(nproc)"
+    cmake -S "$RUZEL_ROOT" -B "$dir" "${launcher[@]}" "$@"
+    cmake --build "$dir" --parallel "${RUZEL_JOBS:-$(nproc)}"
+}
+
+# Release build in build/.
+ruzel_build() {
+    ruzel_configure_and_build "$RUZEL_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
+}
+
+# The sanitizer build in build-sanitize/, all of it compiled by clang.
+ruzel_build_sanitized() {
+    CC=clang CXX=clang++ ruzel_configure_and_build "$RUZEL_SANITIZE_DIR" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUZEL_FUZZ=ON
 }
