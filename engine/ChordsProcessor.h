@@ -39,6 +39,9 @@ public:
 
     static constexpr int maxSeriesLength = 8;
     static constexpr size_t historyChordLimit = 1000;
+    // The longest saved-state text the reader takes: far above the largest state the
+    // program writes (under a kilobyte), small enough to read in milliseconds.
+    static constexpr size_t maxStateTextBytes = 256 * 1024;
 
     ChordsProcessor();
     ~ChordsProcessor() override;

@@ -3,8 +3,11 @@
 #include "ChordsProcessor.h"
 #include "OutputRouting.h"
 
+#include <expat.h>
+
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -12,71 +15,92 @@ namespace
 // deeper than any real state could would otherwise be able to exhaust the stack.
 constexpr int maxElementDepth = 64;
 
-// Skips past the next occurrence of `terminator`; false when the text ends first.
-bool skipPast (juce::String::CharPointerType& p, const char* terminator)
+// The framework's XML reader is not made for hostile input: it has looped forever,
+// recursed without limit and read past the end of a text. So a text reaches it only
+// after Expat has found it to be well-formed UTF-8 XML, shallow enough, and free of
+// the markup the program never writes (document type declarations, whose entities
+// could expand without bound, and processing instructions).
+class StateTextCheck
 {
-    const auto length = (int) std::strlen (terminator);
-    for (; ! p.isEmpty(); ++p)
-        if (p.compareUpTo (juce::CharPointer_ASCII (terminator), length) == 0)
-        {
-            p += length;
-            return true;
-        }
-    return false;
-}
-
-bool nestsTooDeep (const juce::String& text)
-{
-    int depth = 0;
-    auto p = text.getCharPointer();
-
-    while (! p.isEmpty())
+public:
+    static bool accepts (const char* text, size_t size)
     {
-        if (*p++ != '<')
-            continue;
+        if (size > ChordsProcessor::maxStateTextBytes)
+            return false;
 
-        // Markup that is not an element may hold any characters; pass over it whole.
-        if (*p == '!' || *p == '?')
-        {
-            if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) == 0)
-                skipPast (p, "-->");
-            else if (p.compareUpTo (juce::CharPointer_ASCII ("![CDATA["), 8) == 0)
-                skipPast (p, "]]>");
-            else
-                skipPast (p, *p == '?' ? "?>" : ">");
-            continue;
-        }
+        // The text is always read as UTF-8, whatever its declaration claims, as the
+        // framework's reader does.
+        const auto parser = XML_ParserCreate ("UTF-8");
+        if (parser == nullptr)
+            return false;
 
-        if (*p == '/')
-        {
-            --depth;
-            continue;
-        }
+        StateTextCheck check { parser };
+        XML_SetUserData (parser, &check);
+        XML_SetElementHandler (parser, startElement, endElement);
+        XML_SetProcessingInstructionHandler (parser, processingInstruction);
+        XML_SetStartDoctypeDeclHandler (parser, startDoctype);
 
-        // An opening tag: it adds a level unless it closes itself. Quoted attribute
-        // values may hold '>' and '/'.
-        juce::juce_wchar previous = 0, quote = 0;
-        for (; ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-                continue;
-            }
-            if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                break;
-            else if (! juce::CharacterFunctions::isWhitespace (c))
-                previous = c;
-        }
-
-        if (previous != '/' && ++depth > maxElementDepth)
-            return true;
+        const auto status = XML_Parse (parser, text, (int) size, XML_TRUE);
+        XML_ParserFree (parser);
+        return status == XML_STATUS_OK && ! check.rejected;
     }
-    return false;
+
+private:
+    explicit StateTextCheck (XML_Parser p) : parser (p) {}
+
+    void reject()
+    {
+        rejected = true;
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    static StateTextCheck& of (void* userData) { return *static_cast<StateTextCheck*> (userData); }
+
+    static void XMLCALL startElement (void* userData, const XML_Char*, const XML_Char**)
+    {
+        auto& check = of (userData);
+        if (++check.depth > maxElementDepth)
+            check.reject();
+    }
+
+    static void XMLCALL endElement (void* userData, const XML_Char*) { --of (userData).depth; }
+
+    static void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_Char*)
+    {
+        of (userData).reject();
+    }
+
+    static void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        of (userData).reject();
+    }
+
+    XML_Parser parser;
+    int depth = 0;
+    bool rejected = false;
+};
+
+// The framework's conversion of text to a double overflows a signed int on an
+// exponent of ten or more digits. Such an exponent means infinity or zero whatever its
+// digits are; nine nines mean the same and stay within that int. Every other text
+// gives the framework's result.
+double doubleFromText (const juce::String& text)
+{
+    auto bytes = text.toStdString();
+    for (auto e = bytes.find_first_of ("eE"); e != std::string::npos; e = bytes.find_first_of ("eE", e + 1))
+    {
+        auto start = e + 1;
+        if (start < bytes.size() && (bytes[start] == '+' || bytes[start] == '-'))
+            ++start;
+        while (start < bytes.size() && bytes[start] == '0')
+            ++start;
+        auto end = start;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+            ++end;
+        if (end - start >= 10)
+            bytes.replace (start, end - start, "999999999");
+    }
+    return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()).getDoubleValue();
 }
 
 int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int fallback, int lo, int hi)
@@ -92,8 +116,9 @@ bool readBool (const juce::ValueTree& tree, const juce::Identifier& name, bool f
 // A text such as "nan" or "inf" would pass a clamp unchanged; such a value takes the default.
 float readFloat (const juce::ValueTree& tree, const juce::Identifier& name, double fallback, double lo, double hi)
 {
-    const auto value = (double) tree.getProperty (name, fallback);
-    return (float) juce::jlimit (lo, hi, std::isfinite (value) ? value : fallback);
+    const auto* value = tree.getPropertyPointer (name);
+    const auto number = value != nullptr ? doubleFromText (value->toString()) : fallback;
+    return (float) juce::jlimit (lo, hi, std::isfinite (number) ? number : fallback);
 }
 } // namespace
 
@@ -141,7 +166,7 @@ void ChordsProcessor::getStateInformation (juce::MemoryBlock& destData)
 void ChordsProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // The same checks and text extraction as the framework's reader, with the
-    // nesting guard in front of the parser.
+    // text checked before that reader sees it.
     if (data == nullptr || sizeInBytes < 9)
         return;
 
@@ -153,22 +178,25 @@ void ChordsProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (length < 1)
         return;
 
-    // The decoder may look a few bytes past a multi-byte sequence cut off at the
-    // end, so decode from a zero-padded copy rather than the caller's buffer.
-    const auto textSize = juce::jmin (sizeInBytes - 8, length);
-    juce::MemoryBlock textBytes (bytes + 8, (size_t) textSize);
-    textBytes.append ("\0\0\0\0", 4);
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (textBytes.getData()), textSize);
-    if (nestsTooDeep (text))
+    // The framework's string ends the text at its first zero byte.
+    const auto* text = bytes + 8;
+    const auto available = (size_t) juce::jmin (sizeInBytes - 8, length);
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, available));
+    const auto textSize = zero != nullptr ? (size_t) (zero - text) : available;
+    if (! StateTextCheck::accepts (text, textSize))
         return;
 
-    const auto xml = juce::parseXML (text);
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) textSize));
     if (xml == nullptr)
         return;
 
     const auto state = juce::ValueTree::fromXml (*xml);
     if (! state.hasType ("ChordsState"))
         return;
+
+    // The state is taken. Like every other change of the series, it keeps what is
+    // sounding for a revert, before the series is replaced.
+    keepHeardSeries();
 
     seriesLength = readInt (state, "seriesLength", 4, 1, maxSeriesLength);
     useSevenths = readBool (state, "useSevenths", false);
@@ -209,11 +237,10 @@ void ChordsProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     if (! restored.empty())
-    {
         series = std::move (restored);
-        setSeriesLength (seriesLength);
-    }
 
-    updateLoop (true);
-    ++seriesGeneration;
+    // Fits the series to the stored length as a length change does: surplus chords go
+    // to the stash, missing ones come from it or are rolled. A state without chords
+    // fits the series that was there.
+    setSeriesLength (seriesLength);
 }

@@ -199,8 +199,6 @@ RUZEL_ALWAYS_INLINE void fillSine (double angle, const SoundEngine::Rotation& r,
         s[k] = twiceCos * s[k - Lanes] - s[k - 2 * Lanes];
 }
 
-constexpr int chunkSize = SoundEngine::chunkSize;
-
 // One oscillator pass of one voice: n samples from the phases at its first sample.
 struct Pass
 {

@@ -187,6 +187,10 @@ std::vector<ChordsProcessor::PlayChord> ChordsProcessor::voiceSeries (const std:
 
 void ChordsProcessor::updateLoop (bool restart)
 {
+    // Every series operation keeps the series within the room the audio thread's
+    // loop has reserved.
+    jassert (series.size() <= (size_t) maxSeriesLength);
+
     VoicingSettings settings;
     settings.octaves = octaves.load();
     settings.smooth = smoothVoicing.load();
@@ -217,8 +221,10 @@ bool ChordsProcessor::takePendingLoop() noexcept
     if (! lock.isLocked())
         return false;
 
-    // activeLoop keeps room for the longest series, so this copy does not allocate.
-    activeLoop.assign (pendingLoop.begin(), pendingLoop.end());
+    // activeLoop keeps room for the longest series, so this copy does not allocate;
+    // the bound keeps it so even if a longer loop were ever handed over.
+    const auto count = std::min (pendingLoop.size(), activeLoop.capacity());
+    activeLoop.assign (pendingLoop.begin(), pendingLoop.begin() + (std::ptrdiff_t) count);
     pendingReady.store (false);
     swapPending.store (false);
     return resetOnSwap.exchange (false);

@@ -2,7 +2,16 @@
 
 #include "engine/ChordsProcessor.h"
 #include "engine/OutputRouting.h"
+#include "support/AllocationCounter.h"
 #include "support/Chord.h"
+#include "support/ProcessorDriver.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
 
 namespace
 {
@@ -34,6 +43,32 @@ void load (ChordsProcessor& p, const juce::MemoryBlock& block)
 }
 
 void loadXml (ChordsProcessor& p, const juce::String& xml) { load (p, blobFromXml (xml)); }
+
+juce::MemoryBlock blobFromBytes (std::initializer_list<int> bytes)
+{
+    juce::MemoryBlock block (bytes.size());
+    size_t i = 0;
+    for (auto b : bytes)
+        block[i++] = (char) b;
+    return block;
+}
+
+// Loads on a worker thread, so that a load that never ends stops the run at once
+// instead of at the suite's time-out. Returns the seconds the load took.
+double timedLoad (ChordsProcessor& p, const juce::MemoryBlock& block, const char* what)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::promise<void> done;
+    auto finished = done.get_future();
+    std::thread worker ([&] { load (p, block); done.set_value(); });
+    if (finished.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+    {
+        std::fprintf (stderr, "Loading \"%s\" did not end within 20 s\n", what);
+        std::_Exit (1);
+    }
+    worker.join();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
 
 // Everything the state can change, to compare before and after.
 struct Snapshot
@@ -70,6 +105,7 @@ struct Snapshot
 
 void expectInRange (const ChordsProcessor& p)
 {
+    EXPECT_EQ ((int) p.series.size(), p.seriesLength);
     EXPECT_GE (p.seriesLength, 1);
     EXPECT_LE (p.seriesLength, 8);
     EXPECT_TRUE (p.bpm.load() >= 30.0f && p.bpm.load() <= 300.0f) << p.bpm.load();
@@ -227,16 +263,28 @@ TEST (SavedState, AppliesDefaultsClampsAndTheLegacyOctave)
     }
 }
 
-TEST (SavedState, StateWithoutChordsKeepsTheSeriesButClearsPins)
+TEST (SavedState, StateWithoutChordsFitsTheKeptSeriesToItsLength)
 {
     ChordsProcessor p;
+    p.setSeriesLength (6);
+    p.setSeriesLength (3);
     const auto before = p.series;
+    const auto stashed = p.stash;
+    ASSERT_EQ (stashed.size(), 3u);
     p.pins[0] = true;
+
     loadXml (p, "<ChordsState seriesLength=\"7\"/>");
-    EXPECT_EQ (p.series, before);
+    ASSERT_EQ (p.series.size(), 7u);
     EXPECT_EQ (p.seriesLength, 7);
+    EXPECT_TRUE (std::equal (before.begin(), before.end(), p.series.begin()));
+    EXPECT_TRUE (std::equal (stashed.begin(), stashed.end(), p.series.begin() + 3)) << "the stash first";
     EXPECT_FALSE (p.pins[0]);
-    EXPECT_FALSE (p.swapPending.load());
+    EXPECT_FALSE (p.swapPending.load()) << "nothing is pending while stopped";
+
+    // What it saves now reads back as it is: no chord is rolled anew.
+    const auto saved = stateOf (p);
+    load (p, saved);
+    EXPECT_EQ (stateOf (p), saved);
 }
 
 TEST (SavedState, IgnoresBlocksThatAreNotAState)
@@ -364,4 +412,231 @@ TEST (SavedState, AcceptsManyChordsWithMarkupCharactersInTheirValues)
     EXPECT_EQ (p.series[2].root, "x>y/2");
     EXPECT_EQ (p.series[2].quality, 1);
     EXPECT_EQ (p.stash.size(), 97u);
+}
+
+TEST (SavedState, ReadsDecimalsAsTheFrameworkDoesWithoutItsOverflow)
+{
+    // Texts the framework converts without trouble: read exactly as it reads them.
+    for (const char* text : { "133.5", "1e2", "1E+2", "  90", "12abc", "abc", "2e0000000000001", "1e-400",
+                              "0.5e3", ".75e2", "1e999999999", "9e-999999999" })
+    {
+        ChordsProcessor p;
+        loadXml (p, juce::String ("<ChordsState bpm=\"") + text + "\"/>");
+        const auto expected = juce::String (text).getDoubleValue();
+        EXPECT_EQ (p.bpm.load(), std::isfinite (expected) ? (float) juce::jlimit (30.0, 300.0, expected) : 60.0f) << text;
+    }
+
+    // Exponents on which the framework's conversion overflows an int: infinity (which
+    // takes the default) or zero, read without the overflow.
+    struct Case { const char* attributes; std::function<bool (const ChordsProcessor&)> check; };
+    const Case cases[] = {
+        { "bpm=\"1e99999999999\" clickVol=\"-1E+2147483648\"",
+          [] (auto& p) { return p.bpm.load() == 60.0f && p.clickVol.load() == 0.0f; } },
+        { "bpm=\"1e-99999999999\" synthVol=\"-5e-2147483648\"",
+          [] (auto& p) { return p.bpm.load() == 30.0f && p.synthVol.load() == 0.0f; } },
+    };
+    for (const auto& c : cases)
+    {
+        ChordsProcessor p;
+        loadXml (p, juce::String ("<ChordsState ") + c.attributes + "/>");
+        EXPECT_TRUE (c.check (p)) << c.attributes;
+    }
+}
+
+TEST (SavedState, DamagedStatesAreRejectedOrReadQuickly)
+{
+    const auto cap = (int) ChordsProcessor::maxStateTextBytes;
+    const juce::String shell ("<ChordsState bpm=\"90\"></ChordsState>");
+    const auto padded = [&] (int size)
+    {
+        return "<ChordsState bpm=\"90\">" + juce::String::repeatedString (" ", size - shell.length()) + "</ChordsState>";
+    };
+    const auto nested = [] (int depth)
+    {
+        return "<ChordsState bpm=\"90\">" + juce::String::repeatedString ("<a>", depth - 1)
+             + juce::String::repeatedString ("</a>", depth - 1) + "</ChordsState>";
+    };
+    const auto withTrailingBytes = []
+    {
+        auto block = blobFromXml ("<ChordsState bpm=\"90\"/>");
+        block.append ("<a><?x?>&\xc3", 10);
+        static_cast<juce::uint32*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) block.getSize() - 8);
+        return block;
+    };
+
+    using Check = std::function<bool (const ChordsProcessor&)>;
+    const Check rejected;
+    const Check bpm90 = [] (auto& p) { return p.bpm.load() == 90.0f; };
+    struct Case { const char* what; juce::MemoryBlock blob; Check check; };
+    const Case cases[] = {
+        { "a processing instruction inside an element",
+          blobFromBytes ({ 0x56, 0x43, 0x32, 0x21, 9, 0, 0, 0, '<', 'a', '>', '<', '?', 'x', '?', '>', '!' }), rejected },
+        { "a stray quote, then 30,000 open tags",
+          blobFromXml ("<ChordsState><a \"><a>" + juce::String::repeatedString ("<a>", 30000)), rejected },
+        { "a text cut inside a multi-byte character", blobFromBytes ({ 0x56, 0x43, 0x32, 0x21, 1, 0, 0, 0, 0xc3 }), rejected },
+        { "invalid UTF-8 in a value", blobFromXml (juce::String::fromUTF8 ("<ChordsState><Series><Chord root=\"") + juce::String::charToString (0xfffe) + "\"/></Series></ChordsState>"), rejected },
+        { "160 KB of bare ampersands", blobFromXml ("<ChordsState>" + juce::String::repeatedString ("&", 160000) + "</ChordsState>"), rejected },
+        { "1 MB of bare ampersands", blobFromXml ("<ChordsState>" + juce::String::repeatedString ("&", 1 << 20) + "</ChordsState>"), rejected },
+        { "a processing instruction after the declaration",
+          blobFromXml ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><?x y?><ChordsState bpm=\"90\"/>"), rejected },
+        { "a processing instruction at the end", blobFromXml ("<ChordsState bpm=\"90\"/><?x y?>"), rejected },
+        { "a document type declaration", blobFromXml ("<!DOCTYPE ChordsState><ChordsState bpm=\"90\"/>"), rejected },
+        { "entities that expand a billion times",
+          blobFromXml ("<!DOCTYPE ChordsState [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                       "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+                       "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
+                       "<ChordsState><Series><Chord root=\"&h;\"/></Series></ChordsState>"), rejected },
+        { "an unknown entity", blobFromXml ("<ChordsState><Series><Chord root=\"&x;\"/></Series></ChordsState>"), rejected },
+        { "a second root element", blobFromXml ("<ChordsState bpm=\"90\"/><ChordsState/>"), rejected },
+        { "64 levels of elements", blobFromXml (nested (64)), bpm90 },
+        { "65 levels of elements", blobFromXml (nested (65)), rejected },
+        { "a text of the size cap", blobFromXml (padded (cap)), bpm90 },
+        { "a text one byte over the size cap", blobFromXml (padded (cap + 1)), rejected },
+        { "bytes after the text's zero byte", withTrailingBytes(), bpm90 },
+        { "a declaration naming another encoding",
+          blobFromXml ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><ChordsState><Series><Chord root=\""
+                       + juce::String::fromUTF8 ("G\xc3\xa9") + "\"/></Series></ChordsState>"),
+          [] (auto& p) { return p.series[0].root == juce::String::fromUTF8 ("G\xc3\xa9"); } },
+        { "entities and character references",
+          blobFromXml ("<ChordsState><Series><Chord root=\"&lt;&amp;&#x47;&#98;&quot;\"/></Series></ChordsState>"),
+          [] (auto& p) { return p.series[0].root == "<&Gb\""; } },
+        { "a length without chords", blobFromXml ("<ChordsState seriesLength=\"7\"/>"),
+          [] (auto& p) { return p.series.size() == 7u; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ChordsProcessor p;
+        p.bpm = 120.0f;
+        const Snapshot before (p);
+        const auto savedBefore = stateOf (p);
+
+        EXPECT_LT (timedLoad (p, c.blob, c.what), 2.0) << c.what;
+
+        if (c.check == nullptr)
+        {
+            EXPECT_TRUE (Snapshot (p) == before) << c.what;
+            EXPECT_EQ (stateOf (p), savedBefore) << c.what;
+        }
+        else
+        {
+            EXPECT_GT (p.seriesGeneration, before.generation) << c.what;
+            EXPECT_TRUE (c.check (p)) << c.what;
+            expectInRange (p);
+        }
+    }
+}
+
+TEST (SavedState, AStateOfTheSizeCapReadsWellUnderASecond)
+{
+    // As many chords as fit: the heaviest text a load can be handed.
+    const juce::String start ("<ChordsState seriesLength=\"8\"><Series>");
+    const juce::String chordXml ("<Chord root=\"C#\" quality=\"1\" seventh=\"2\" ninth=\"1\" pinned=\"1\"/>");
+    const juce::String end ("</Series></ChordsState>");
+    const auto room = (int) ChordsProcessor::maxStateTextBytes - start.length() - end.length();
+    const int chords = room / chordXml.length();
+    const auto xml = start + juce::String::repeatedString (chordXml, chords)
+                   + juce::String::repeatedString (" ", room - chords * chordXml.length()) + end;
+    ASSERT_EQ ((size_t) xml.length(), ChordsProcessor::maxStateTextBytes);
+
+    ChordsProcessor p;
+    const auto seconds = timedLoad (p, blobFromXml (xml), "a state of the size cap");
+    EXPECT_LT (seconds, 2.0) << "well under a second on an idle machine";
+    EXPECT_EQ (p.series.size(), 8u);
+    EXPECT_EQ (p.stash.size(), (size_t) chords - 8);
+}
+
+TEST (SavedState, TheLargestStateTheProgramWritesReadsBackAndIsFarBelowTheCap)
+{
+    // Every setting at its longest text, eight chords with the longest names, and a
+    // MIDI port with the longest identifier the system gives.
+    const auto openAny = [] (const juce::String&)
+    {
+        struct Port final : ruzel::MidiOutputDevice
+        {
+            void startBackgroundThread() override {}
+            void sendMessageNow (const juce::MidiMessage&) override {}
+            void sendBlockOfMessages (const juce::MidiBuffer&, double, double) noexcept override {}
+        };
+        return std::unique_ptr<ruzel::MidiOutputDevice> (std::make_unique<Port>());
+    };
+
+    ChordsProcessor a;
+    a.midiTarget.opener = openAny;
+    a.setSeriesLength (8);
+    for (size_t i = 0; i < a.series.size(); ++i)
+        a.series[i] = chord (i % 2 == 0 ? "C#" : "Gb", 5, 3, true);
+    std::fill (std::begin (a.pins), std::end (a.pins), true);
+    for (auto* b : { &a.useSevenths, &a.simplify, &a.sus, &a.ninths })
+        *b = true;
+    for (auto* b : { &a.smoothVoicing, &a.openVoicing, &a.bassNote, &a.earMode, &a.metronome, &a.autoRoll })
+        *b = true;
+    a.bpm = 133.33333f;
+    a.clickVol = -11.111111f;
+    a.synthVol = -23.333333f;
+    a.barsPerChord = 4;
+    a.octaves = 7;
+    a.autoRollLoops = 8;
+    a.noteVelocity = 127;
+    ruzel::applyOutputChoice ("2147483647-2147483647", a.builtInSound, a.flavour, a.midiTarget, true);
+    ASSERT_FALSE (a.builtInSound.load());
+
+    const auto saved = stateOf (a);
+    EXPECT_LT (saved.getSize() * 64, ChordsProcessor::maxStateTextBytes) << saved.getSize() << " bytes";
+
+    ChordsProcessor b;
+    b.midiTarget.opener = openAny;
+    load (b, saved);
+    EXPECT_EQ (stateOf (b), saved);
+}
+
+TEST (SavedState, ARevertAfterALoadWhilePlayingGoesBackToTheHeardSeries)
+{
+    juce::String manyChords ("<ChordsState seriesLength=\"8\"><Series>");
+    for (int i = 0; i < 200; ++i)
+        manyChords << "<Chord root=\"" << (i % 2 == 0 ? "A" : "Bb") << "\"/>";
+    manyChords << "</Series></ChordsState>";
+
+    struct Case { const char* what; juce::String xml; size_t loadedLength; };
+    const Case cases[] = {
+        { "200 chords for a length of 8", manyChords, 8 },
+        { "a length without chords", "<ChordsState seriesLength=\"7\"/>", 7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (bool revert : { true, false })
+        {
+            ChordsProcessor p;
+            p.autoRoll = false;
+            ProcessorDriver d (p);
+            p.playing = true;
+            d.runFor (2048);
+            const auto heard = p.series;
+            ASSERT_EQ (p.activeLoop.size(), heard.size());
+
+            loadXml (p, c.xml);
+            EXPECT_EQ (p.series.size(), c.loadedLength) << c.what;
+            EXPECT_EQ ((int) p.series.size(), p.seriesLength) << c.what;
+            EXPECT_TRUE (p.swapPending.load()) << c.what;
+
+            if (revert)
+            {
+                p.revertPendingSwap();
+                EXPECT_EQ (p.series, heard) << c.what;
+                EXPECT_EQ (p.seriesLength, (int) heard.size()) << c.what;
+            }
+
+            long allocations = 0;
+            {
+                testsupport::AllocationCounter counter;
+                for (int block = 0; block < 1000; ++block)
+                    d.process (512);
+                allocations = counter.count();
+            }
+            EXPECT_EQ (allocations, 0) << c.what;
+            EXPECT_EQ (p.activeLoop.size(), revert ? heard.size() : c.loadedLength) << c.what;
+        }
+    }
 }

@@ -41,7 +41,7 @@ protected:
     std::unique_ptr<ruzel::SoundEngine> owner = std::make_unique<ruzel::SoundEngine>();
     ruzel::SoundEngine& engine = *owner;
     juce::AudioBuffer<float> buffer { 2, 512 };
-    const juce::MidiBuffer none;
+    const juce::MidiBuffer none {};
 
     void SetUp() override { engine.prepare (rate); }
 
@@ -371,7 +371,7 @@ TEST_F (Engine, ALongBlockGrowsTheBusesOnce)
 
 TEST_F (Engine, LeavesTheBufferAloneWithNothingToRenderWith)
 {
-    auto check = [this] (ruzel::SoundEngine& e, juce::AudioBuffer<float>& b)
+    auto check = [] (ruzel::SoundEngine& e, juce::AudioBuffer<float>& b)
     {
         for (int c = 0; c < b.getNumChannels(); ++c)
             for (int i = 0; i < b.getNumSamples(); ++i)

@@ -3,26 +3,32 @@
 
 RUZEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 RUZEL_BUILD_DIR="$RUZEL_ROOT/build"
+# The tests' second build: clang with ASan and UBSan, and the state fuzz target.
+RUZEL_SANITIZE_DIR="$RUZEL_ROOT/build-sanitize"
 RUZEL_APP="$RUZEL_BUILD_DIR/RuzelTarvolin_artefacts/Release/Standalone/Ruzel Tarvolin"
 
 # What the build needs. juce-modules-source brings JUCE and its CMake package
-# (with juceaide); the -dev packages are the headers the modules compile against.
+# (with juceaide); the -dev packages are the headers the modules compile against,
+# and Expat checks saved states.
 RUZEL_BUILD_PACKAGES=(
     cmake g++ make pkg-config
     juce-modules-source
     libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev
     libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
     libvorbis-dev libogg-dev libflac-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
+    libexpat1-dev
 )
 
-# Extra for the tests: GoogleTest, a virtual display for the GUI tests, and for the
+# Extra for the tests: GoogleTest, a virtual display for the GUI tests; for the
 # end-to-end checks a dummy JACK server, a recorder, numpy for the analysis,
 # ImageMagick and the X utilities for the screenshots, xdotool for real key
-# presses and clicks, and tesseract to read menus off the screen as a user would.
+# presses and clicks, and tesseract to read menus off the screen as a user would;
+# for the sanitizer build clang with its sanitizer and libFuzzer runtimes.
 RUZEL_TEST_PACKAGES=(
     libgtest-dev xvfb xauth
     jackd2 jack-capture python3-numpy imagemagick x11-utils xdotool
     tesseract-ocr tesseract-ocr-eng
+    clang libclang-rt-14-dev
 )
 
 ruzel_missing_packages() {
@@ -50,14 +56,31 @@ ruzel_install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Release build in build/, all cores, ccache when it is there.
-ruzel_build() {
+# Configures and builds one build directory: ruzel_configure_and_build DIR ARGS...
+# All cores unless RUZEL_JOBS says otherwise; ccache when it is there.
+ruzel_configure_and_build() {
+    local dir="$1"
+    shift
     local launcher=()
     if command -v ccache >/dev/null 2>&1; then
         launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
         # juce_core stamps __DATE__/__TIME__; without this ccache never hits.
         export CCACHE_SLOPPINESS=time_macros
+        # Paths inside the checkout are hashed relative to it, so that other
+        # checkouts share the cached objects.
+        export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$RUZEL_ROOT}"
     fi
-    cmake -S "$RUZEL_ROOT" -B "$RUZEL_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
-    cmake --build "$RUZEL_BUILD_DIR" --parallel "$(nproc)"
+    cmake -S "$RUZEL_ROOT" -B "$dir" "${launcher[@]}" "$@"
+    cmake --build "$dir" --parallel "${RUZEL_JOBS:-$(nproc)}"
+}
+
+# Release build in build/.
+ruzel_build() {
+    ruzel_configure_and_build "$RUZEL_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
+}
+
+# The sanitizer build in build-sanitize/, all of it compiled by clang.
+ruzel_build_sanitized() {
+    CC=clang CXX=clang++ ruzel_configure_and_build "$RUZEL_SANITIZE_DIR" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUZEL_FUZZ=ON
 }

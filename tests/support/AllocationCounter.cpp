@@ -92,6 +92,15 @@ void* operator new[] (std::size_t size, std::align_val_t alignment, const std::n
     try { return allocateAligned (size, alignment); } catch (...) { return nullptr; }
 }
 
+#if ! defined (__cpp_sized_deallocation)
+// <new> declares the sized forms only when the compiler makes sized calls (clang does
+// not by default); they are replaced all the same, for code built that does.
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept;
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept;
+#endif
+
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
