@@ -160,7 +160,15 @@ public:
     static juce::StringArray walkthroughParagraphs (const juce::String& copy);
 
     //==============================================================================
+    // The editor's own typed reference; the base's untyped one stays for the framework.
+   #if JUCE_CLANG
+    #pragma clang diagnostic push
+    #pragma clang diagnostic ignored "-Wshadow-field"
+   #endif
     ChordsProcessor& processor;
+   #if JUCE_CLANG
+    #pragma clang diagnostic pop
+   #endif
     int lastGeneration = -1;
     juce::Image logo;
     ui::TransportButton transportButton { "transport" };

@@ -370,8 +370,10 @@ TEST_F (PlatePaint, KeptBackdropAndGlowsPaintTheSamePixels)
 
     // Each run takes a size no other test paints, so its first paint finds nothing kept.
     const std::pair<juce::Image::PixelFormat, int> runs[] { { juce::Image::ARGB, 707 }, { juce::Image::RGB, 709 } };
-    for (const auto& [format, height] : runs)
+    for (const auto& run : runs)
     {
+        const auto format = run.first;
+        const int height = run.second;
         SCOPED_TRACE (format == juce::Image::RGB ? "RGB" : "ARGB");
         e.setSize (1000, height);
 
