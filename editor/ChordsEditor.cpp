@@ -77,7 +77,7 @@ ChordsEditor::ChordsEditor (ChordsProcessor& p)
 
     // The controls, in the order they lie on the plate (later ones above earlier ones).
     rollButton.setColour (juce::TextButton::buttonOnColourId, ui::colors::cyan);
-    rollButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff07120du));
+    rollButton.setColour (juce::TextButton::textColourOnId, ui::hw::keyCaptionOnBright);
     rollButton.setColour (juce::TextButton::textColourOffId, ui::colors::cyan.brighter (0.3f));
     rollButton.getProperties().set ("litAmt", 0.0);
     rollButton.getProperties().set ("fontSize", 19.0);
@@ -153,7 +153,7 @@ ChordsEditor::ChordsEditor (ChordsProcessor& p)
     plate.addAndMakeVisible (bassToggle);
 
     clickButton.setClickingTogglesState (true);
-    clickButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffc8ccd8u));
+    clickButton.setColour (juce::TextButton::buttonOnColourId, ui::hw::clickAccent);
     clickButton.onClick = [this] { processor.metronome.store (clickButton.getToggleState()); };
     plate.addAndMakeVisible (clickButton);
 

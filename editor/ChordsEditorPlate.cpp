@@ -18,17 +18,6 @@
 
 namespace
 {
-// The panel's own text and meter colours, beside the palette.
-const juce::Colour textShadow { 0xcc000000u };
-const juce::Colour titleColour { 0xff9297a8u };
-const juce::Colour playingWord { 0xff9fe6b6u };
-const juce::Colour stoppedWord { 0xff7f8496u };
-const juce::Colour labelColour { 0xff868ba0u };
-const juce::Colour clickGlow { 0xffc8ccd8u };
-const juce::Colour meterWell { 0xff0a0b0du };
-const juce::Colour meterRim { 0x99000000u };
-const juce::Colour segmentOff { 0xff1e2733u };
-
 // Panel text is set twice: a dark copy one pixel right and down, then the text itself.
 void shadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                    juce::Justification justification, juce::Colour shadow, juce::Colour colour)
@@ -311,7 +300,7 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
     {
         g.setFont (ui::makeFont (14.0f));
         shadowedText (g, "Tarvolin", { 118.0f, 14.0f, 150.0f, 28.0f }, juce::Justification::centredLeft,
-                      textShadow, titleColour);
+                      ui::hw::textShadow, ui::hw::titleText);
     }
     const int statusX = showTitle ? 254 : 118;
 
@@ -327,7 +316,7 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
         g.setFont (ui::makeFont (11.0f));
         shadowedText (g, switching ? "SWITCHING" : (playing ? "PLAYING" : "STOPPED"),
                       { (float) statusX + 16.0f, 14.0f, 90.0f, 28.0f }, juce::Justification::centredLeft,
-                      textShadow, switching ? ui::colors::cyan : (playing ? playingWord : stoppedWord));
+                      ui::hw::textShadow, switching ? ui::colors::cyan : (playing ? ui::hw::playingWord : ui::hw::stoppedWord));
     }
 
     // The note names of the chord being heard, after the MONITOR plate's label.
@@ -353,7 +342,7 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
         {
             const float t = ui::stringBounds (font, names[i]).getWidth();
             const juce::Rectangle<int> box ((int) x, monitorArea.getY() + 7, (int) (t + 11.0f), 18);
-            shadowedText (g, names[i], box.toFloat(), juce::Justification::centred, textShadow, colour (i));
+            shadowedText (g, names[i], box.toFloat(), juce::Justification::centred, ui::hw::textShadow, colour (i));
             x += t + 11.0f;
         }
     };
@@ -381,7 +370,7 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
     bloom (g, rollButton, ui::colors::cyan, ui::hw::litAmount (rollButton), 4.0f);
     bloom (g, autoButton, ui::colors::cyan, ui::hw::litAmount (autoButton), 4.0f);
     bloom (g, freezeButton, ui::colors::ice, ui::hw::litAmount (freezeButton), 4.0f);
-    bloom (g, clickButton, clickGlow, ui::hw::litAmount (clickButton), 4.0f);
+    bloom (g, clickButton, ui::hw::clickAccent, ui::hw::litAmount (clickButton), 4.0f);
     bloom (g, transportButton, ui::colors::playing, transportButton.getToggleState() ? 1.0f : 0.0f, 4.0f);
 
     for (auto* card : cards)
@@ -395,7 +384,7 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
         const juce::Rectangle<float> box ((float) b.getX(), (float) b.getY() - 17.0f,
                                           (float) juce::jmax (b.getWidth(), 150), 14.0f);
         shadowedText (g, text, box, juce::Justification::centredLeft,
-                      juce::Colours::black.withAlpha (0.8f * alpha), labelColour.withAlpha (alpha));
+                      juce::Colours::black.withAlpha (0.8f * alpha), ui::hw::labelText.withAlpha (alpha));
     };
 
     g.setFont (ui::makeFont (11.0f));
@@ -411,7 +400,7 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
     {
         const auto b = knob.getBounds();
         shadowedText (g, text, { (float) b.getX() - 12.0f, (float) b.getBottom(), (float) b.getWidth() + 24.0f, 13.0f },
-                      juce::Justification::centred, textShadow, labelColour);
+                      juce::Justification::centred, ui::hw::textShadow, ui::hw::labelText);
     };
 
     knobLabel (velocityKnob, "VELOCITY");
@@ -426,9 +415,9 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
         peakLevel = level;
 
         const auto area = peakLedArea.toFloat();
-        g.setColour (meterWell);
+        g.setColour (ui::hw::meterWell);
         g.fillRoundedRectangle (area, 4.0f);
-        g.setColour (meterRim);
+        g.setColour (ui::hw::rimShadow);
         g.drawRoundedRectangle (area.reduced (0.5f), 4.0f, 1.0f);
 
         const float x = area.getX() + 3.0f, y = area.getY() + 3.0f;
@@ -439,7 +428,7 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
 
         for (int i = 0; i < 12; ++i)
         {
-            g.setColour (i < lit ? segmentColour (i) : segmentOff);
+            g.setColour (i < lit ? segmentColour (i) : ui::hw::segmentOff);
             g.fillRoundedRectangle ({ x, bottom - (float) (i + 1) * s - 2.0f * (float) i, w, s }, 1.0f);
         }
     }

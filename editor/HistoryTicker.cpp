@@ -10,11 +10,6 @@
 
 namespace
 {
-const juce::Colour emptyText { 0xcc868ba0u };
-const juce::Colour nameText { 0xffc8ccd8u };
-const juce::Colour nameShadow { 0xcc000000u };
-const juce::Colour arrowMark { 0xffc0c4d0u };
-
 constexpr float chordGap = 10.0f;  // between the names of one roll
 constexpr float entryGap = 24.0f;  // between rolls, a separator in its middle
 constexpr float arrowWidth = 18.0f;
@@ -42,7 +37,7 @@ juce::Rectangle<float> paintArrowKey (juce::Graphics& g, float x, float height, 
     else
         mark.addTriangle (cx + 3.5f, cy, cx - 3.0f, cy - 5.0f, cx - 3.0f, cy + 5.0f);
 
-    g.setColour (arrowMark);
+    g.setColour (ui::hw::keyCaption);
     g.fillPath (mark);
     return box;
 }
@@ -155,7 +150,7 @@ void ChordsEditor::HistoryTicker::paint (juce::Graphics& g)
         scroll = 0.0f;
         hover = -1;
 
-        g.setColour (emptyText);
+        g.setColour (ui::hw::historyEmpty);
         g.setFont (ui::makeFont (13.0f, juce::Font::italic));
         g.drawText ("your past rolls will appear here", getLocalBounds(), juce::Justification::centredLeft, true);
         return;
@@ -225,7 +220,7 @@ void ChordsEditor::HistoryTicker::paint (juce::Graphics& g)
                     g.fillRect (juce::Rectangle<float> (right + 13.0f, 3.0f, 1.0f, H - 6.0f));
                 }
 
-                const auto colour = nameText.withAlpha (entryAlpha (k, hover));
+                const auto colour = ui::hw::historyName.withAlpha (entryAlpha (k, hover));
                 const int h = getHeight();
                 float x = left;
                 const auto& entry = history[i];
@@ -237,7 +232,7 @@ void ChordsEditor::HistoryTicker::paint (juce::Graphics& g)
                     const int Wn = juce::roundToInt (wn + 2.0f);
                     const auto name = entry[c].text();
 
-                    g.setColour (nameShadow);
+                    g.setColour (ui::hw::textShadow);
                     g.drawText (name, X + 1, 1, Wn, h, juce::Justification::centredLeft, true);
                     g.setColour (colour);
                     g.drawText (name, X, 0, Wn, h, juce::Justification::centredLeft, true);

@@ -9,9 +9,6 @@
 
 namespace
 {
-const juce::Colour glassTop { 0xff140f1eu };
-const juce::Colour glassBottom { 0xff0a070fu };
-
 constexpr float corner = 8.0f;
 constexpr int lowestKey = 24, highestKey = 96;
 
@@ -57,7 +54,7 @@ void ChordsEditor::MonitorStrip::paint (juce::Graphics& g)
         return juce::Rectangle<float> (by, by, juce::jmax (W - 2.0f * by, 0.0f), juce::jmax (H - 2.0f * by, 0.0f));
     };
 
-    g.setGradientFill (juce::ColourGradient (glassTop, W / 2.0f, 0.0f, glassBottom, W / 2.0f, H, false));
+    g.setGradientFill (juce::ColourGradient (ui::hw::glassTop, W / 2.0f, 0.0f, ui::hw::glassBottom, W / 2.0f, H, false));
     g.fillRoundedRectangle (bounds, corner);
 
     g.setColour (ui::colors::purple.withAlpha ((juce::uint8) 0x0d));

@@ -19,13 +19,13 @@ void insetWell (juce::Graphics& g, juce::Rectangle<float> area, float corner)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    g.setGradientFill (vertical (juce::Colour (0xff101114u), juce::Colour (0xff1a1b20u), area));
+    g.setGradientFill (vertical (wellTop, wellBottom, area));
     g.fillRoundedRectangle (area, corner);
 
-    g.setColour (juce::Colour (0x8c000000u));
+    g.setColour (wellTopShadow);
     g.drawLine (x + corner, y + 0.8f, x + w - corner, y + 0.8f, 1.4f);
 
-    g.setColour (juce::Colour (0x0affffffu));
+    g.setColour (wellBottomLight);
     g.drawLine (x + corner, y + h - 0.8f, x + w - corner, y + h - 0.8f, 1.0f);
 }
 
@@ -144,12 +144,12 @@ void ledDot (juce::Graphics& g, juce::Point<float> centre, float level, juce::Co
 
     level = juce::jlimit (0.0f, 1.0f, level);
 
-    g.setGradientFill ({ juce::Colour (0xff3a3d44u), box.getX() + 0.4f * d, box.getY() + 0.35f * d,
-                         juce::Colour (0xff202226u), box.getX() + d, box.getY() + d, true });
+    g.setGradientFill ({ bezelLight, box.getX() + 0.4f * d, box.getY() + 0.35f * d,
+                         bezelDark, box.getX() + d, box.getY() + d, true });
     g.fillEllipse (box);
 
     const auto rimSide = juce::jmax (d - 0.6f, 0.0f);
-    g.setColour (juce::Colour (0x99000000u));
+    g.setColour (rimShadow);
     g.drawEllipse ({ box.getX() + 0.3f, box.getY() + 0.3f, rimSide, rimSide }, 0.8f);
 
     if (level <= 0.004f)
@@ -173,18 +173,18 @@ void screw (juce::Graphics& g, juce::Point<float> centre, float radius, float sl
     const auto s = radius / 5.0f;
     const auto cx = centre.x, cy = centre.y;
 
-    juce::ColourGradient dome (juce::Colour (0xff3d4046u), cx - 1.0f * s, cy - 1.6f * s,
-                               juce::Colour (0xff0d0e11u), cx + 5.0f * s, cy + 5.0f * s, true);
-    dome.addColour (0.58, juce::Colour (0xff202226u));
+    juce::ColourGradient dome (screwLight, cx - 1.0f * s, cy - 1.6f * s,
+                               screwDark, cx + 5.0f * s, cy + 5.0f * s, true);
+    dome.addColour (0.58, bezelDark);
     g.setGradientFill (dome);
     g.fillEllipse (cx - 5.0f * s, cy - 5.0f * s, 10.0f * s, 10.0f * s);
 
-    g.setColour (juce::Colour (0x99000000u));
+    g.setColour (rimShadow);
     g.drawEllipse (cx - 4.7f * s, cy - 4.7f * s, 9.4f * s, 9.4f * s, 0.6f * s);
 
     juce::Path slot;
     slot.addRoundedRectangle (cx - 2.9f * s, cy - 0.6f * s, 5.8f * s, 1.2f * s, 0.6f * s);
-    g.setColour (juce::Colour (0xa6000000u));
+    g.setColour (screwSlot);
     g.fillPath (slot, juce::AffineTransform::rotation (slotDegrees * 0.0174533f, cx, cy));
 }
 } // namespace ui::hw

@@ -20,9 +20,9 @@ juce::ColourGradient downKey (juce::Rectangle<float> key, juce::Colour top, juce
     return { top, key.getX(), key.getY(), bottom, key.getX(), key.getBottom(), false };
 }
 
-void keyHighlight (juce::Graphics& g, juce::Rectangle<float> key, juce::uint32 colour, float thickness)
+void keyHighlight (juce::Graphics& g, juce::Rectangle<float> key, juce::Colour colour, float thickness)
 {
-    g.setColour (juce::Colour (colour));
+    g.setColour (colour);
     g.drawLine (key.getX() + 1.0f, key.getY() + 0.8f, key.getRight() - 1.0f, key.getY() + 0.8f, thickness);
 }
 
@@ -85,11 +85,11 @@ void keybed (juce::Graphics& g, juce::Rectangle<float> area, int lowestNote, int
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    g.setGradientFill ({ juce::Colour (0xff0c0d10u), x, y, juce::Colour (0xff16171bu), x, y + h, false });
+    g.setGradientFill ({ keybedTop, x, y, keybedBottom, x, y + h, false });
     g.fillRoundedRectangle (area, 8.0f);
-    g.setColour (juce::Colour (0x99000000u));
+    g.setColour (keybedTopShadow);
     g.drawLine (x + 8.0f, y + 1.0f, x + w - 8.0f, y + 1.0f, 2.0f);
-    g.setColour (juce::Colour (0x0affffffu));
+    g.setColour (wellBottomLight);
     g.drawLine (x + 8.0f, y + h - 1.0f, x + w - 8.0f, y + h - 1.0f, 1.0f);
 
     const auto layout = keybedLayout (area, lowestNote, highestNote);
@@ -107,24 +107,24 @@ void keybed (juce::Graphics& g, juce::Rectangle<float> area, int lowestNote, int
         {
             g.setGradientFill (downKey (key, accent.brighter (0.1f), accent.darker (0.08f)));
             g.fillPath (shape);
-            keyHighlight (g, key, 0xb2ffffffu, 1.2f);
+            keyHighlight (g, key, litIvoryEdge, 1.2f);
             return;
         }
 
-        auto ivory = downKey (key, juce::Colour (0xffcfd2dcu), juce::Colour (0xff8b8f9eu));
-        ivory.addColour (0.68, juce::Colour (0xffa9adbbu));
+        auto ivory = downKey (key, ivoryTop, ivoryBottom);
+        ivory.addColour (0.68, ivoryMiddle);
         g.setGradientFill (ivory);
         g.fillPath (shape);
 
         if (lit > 0.0f)
             litBand (g, key, shape, lit, accent, true);
 
-        keyHighlight (g, key, 0x99ffffffu, 1.0f);
+        keyHighlight (g, key, keyEdge, 1.0f);
 
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (shape);
-        g.setGradientFill ({ juce::Colour (0x00000000u), key.getX(), key.getBottom() - 5.0f,
-                             juce::Colour (0x47000000u), key.getX(), key.getBottom(), false });
+        g.setGradientFill ({ clear, key.getX(), key.getBottom() - 5.0f,
+                             keyFootShade, key.getX(), key.getBottom(), false });
         g.fillRect (juce::Rectangle<float> (key.getX(), key.getBottom() - 5.0f, key.getWidth(), 5.0f));
     };
 
@@ -136,17 +136,17 @@ void keybed (juce::Graphics& g, juce::Rectangle<float> area, int lowestNote, int
         {
             g.setGradientFill (downKey (key, accent.brighter (0.15f), accent.darker (0.05f)));
             g.fillPath (shape);
-            keyHighlight (g, key, 0x99ffffffu, 1.0f);
+            keyHighlight (g, key, keyEdge, 1.0f);
             return;
         }
 
-        g.setGradientFill (downKey (key, juce::Colour (0xff26282du), juce::Colour (0xff0c0d10u)));
+        g.setGradientFill (downKey (key, ebonyTop, ebonyBottom));
         g.fillPath (shape);
 
         if (lit > 0.0f)
             litBand (g, key, shape, lit, accent, false);
 
-        keyHighlight (g, key, 0x24ffffffu, 1.0f);
+        keyHighlight (g, key, topEdgeLight, 1.0f);
     };
 
     auto renderLayer = [layerArea] (const std::function<void (juce::Graphics&)>& painter)
@@ -248,7 +248,7 @@ void keybed (juce::Graphics& g, juce::Rectangle<float> area, int lowestNote, int
 
         juce::Graphics::ScopedSaveState state (g);
         g.addTransform (juce::AffineTransform::translation ((float) layerArea.getX(), (float) layerArea.getY()));
-        juce::DropShadow (juce::Colour (0xb2000000u), 3, { 0, 2 }).drawForImage (g, mask);
+        juce::DropShadow (ebonyShadow, 3, { 0, 2 }).drawForImage (g, mask);
     }
 
     forEachKey (true, [&] (juce::Rectangle<float> key, int n) { paintBlackKey (key, litAmount (n)); });
