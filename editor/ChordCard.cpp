@@ -102,7 +102,7 @@ void ChordsEditor::ChordCard::paint (juce::Graphics& g)
     const bool lit = active || pending;
     const auto accent = pending ? ui::colors::cyan : ui::colors::purple;
 
-    g.setGradientFill (juce::ColourGradient (ui::hw::cardTop, w / 2.0f, 0.0f, ui::hw::cardBottom, w / 2.0f, h, false));
+    g.setGradientFill (ui::hw::verticalGradient (ui::hw::cardTop, ui::hw::cardBottom, bounds));
     g.fillRoundedRectangle (bounds, corner);
 
     g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0x73), 0.0f, 0.0f,
@@ -111,9 +111,7 @@ void ChordsEditor::ChordCard::paint (juce::Graphics& g)
 
     {
         juce::Graphics::ScopedSaveState state (g);
-        juce::Path shape;
-        shape.addRoundedRectangle (bounds, corner);
-        g.reduceClipRegion (shape);
+        g.reduceClipRegion (ui::hw::roundedRect (bounds, corner));
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x14), 0.0f, 0.0f,
                                                  juce::Colours::white.withAlpha ((juce::uint8) 0), 0.45f * w, 0.75f * h,
                                                  false));

@@ -5,6 +5,7 @@
 #include "../engine/StartupPresets.h"
 #include "../ui/Colours.h"
 #include "../ui/HardwareLookAndFeel.h"
+#include "../ui/HardwarePrimitives.h"
 #include "../ui/Preferences.h"
 #include "../ui/UpdateCheck.h"
 
@@ -79,7 +80,7 @@ ChordsEditor::ChordsEditor (ChordsProcessor& p)
     rollButton.setColour (juce::TextButton::buttonOnColourId, ui::colors::cyan);
     rollButton.setColour (juce::TextButton::textColourOnId, ui::hw::keyCaptionOnBright);
     rollButton.setColour (juce::TextButton::textColourOffId, ui::colors::cyan.brighter (0.3f));
-    rollButton.getProperties().set ("litAmt", 0.0);
+    ui::hw::setLitAmount (rollButton, 0.0f);
     rollButton.getProperties().set ("fontSize", 19.0);
     rollButton.onClick = [this] { roll(); };
     plate.addAndMakeVisible (rollButton);

@@ -18,16 +18,6 @@
 
 namespace
 {
-// Panel text is set twice: a dark copy one pixel right and down, then the text itself.
-void shadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                   juce::Justification justification, juce::Colour shadow, juce::Colour colour)
-{
-    g.setColour (shadow);
-    g.drawText (text, area.translated (1.0f, 1.0f), justification, true);
-    g.setColour (colour);
-    g.drawText (text, area, justification, true);
-}
-
 juce::Colour segmentColour (int i)
 {
     return i < 9 ? ui::colors::playing : (i < 11 ? ui::colors::amber : ui::colors::red);
@@ -246,8 +236,7 @@ void bloom (juce::Graphics& g, const juce::Component& c, juce::Colour colour, fl
         return;
 
     const auto bounds = c.getBounds();
-    juce::Path shape;
-    shape.addRoundedRectangle (bounds.toFloat(), corner);
+    const auto shape = ui::hw::roundedRect (bounds.toFloat(), corner);
 
     const std::pair<int, float> glows[] { { 15, 0.5f }, { 6, 0.45f } };
     juce::Image kept[2];
@@ -299,8 +288,8 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
     if (showTitle)
     {
         g.setFont (ui::makeFont (14.0f));
-        shadowedText (g, "Tarvolin", { 118.0f, 14.0f, 150.0f, 28.0f }, juce::Justification::centredLeft,
-                      ui::hw::textShadow, ui::hw::titleText);
+        ui::hw::shadowedText (g, "Tarvolin", { 118.0f, 14.0f, 150.0f, 28.0f }, juce::Justification::centredLeft,
+                              ui::hw::titleText);
     }
     const int statusX = showTitle ? 254 : 118;
 
@@ -314,9 +303,9 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
     if (W >= 641 && titleRight > statusX + 112)
     {
         g.setFont (ui::makeFont (11.0f));
-        shadowedText (g, switching ? "SWITCHING" : (playing ? "PLAYING" : "STOPPED"),
-                      { (float) statusX + 16.0f, 14.0f, 90.0f, 28.0f }, juce::Justification::centredLeft,
-                      ui::hw::textShadow, switching ? ui::colors::cyan : (playing ? ui::hw::playingWord : ui::hw::stoppedWord));
+        ui::hw::shadowedText (g, switching ? "SWITCHING" : (playing ? "PLAYING" : "STOPPED"),
+                              { (float) statusX + 16.0f, 14.0f, 90.0f, 28.0f }, juce::Justification::centredLeft,
+                              switching ? ui::colors::cyan : (playing ? ui::hw::playingWord : ui::hw::stoppedWord));
     }
 
     // The note names of the chord being heard, after the MONITOR plate's label.
@@ -342,7 +331,7 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
         {
             const float t = ui::stringBounds (font, names[i]).getWidth();
             const juce::Rectangle<int> box ((int) x, monitorArea.getY() + 7, (int) (t + 11.0f), 18);
-            shadowedText (g, names[i], box.toFloat(), juce::Justification::centred, ui::hw::textShadow, colour (i));
+            ui::hw::shadowedText (g, names[i], box.toFloat(), juce::Justification::centred, colour (i));
             x += t + 11.0f;
         }
     };
@@ -383,8 +372,8 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
         const auto b = control.getBounds();
         const juce::Rectangle<float> box ((float) b.getX(), (float) b.getY() - 17.0f,
                                           (float) juce::jmax (b.getWidth(), 150), 14.0f);
-        shadowedText (g, text, box, juce::Justification::centredLeft,
-                      juce::Colours::black.withAlpha (0.8f * alpha), ui::hw::labelText.withAlpha (alpha));
+        ui::hw::shadowedText (g, text, box, juce::Justification::centredLeft, ui::hw::labelText.withAlpha (alpha),
+                              juce::Colours::black.withAlpha (0.8f * alpha));
     };
 
     g.setFont (ui::makeFont (11.0f));
@@ -399,8 +388,8 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
     auto knobLabel = [&g] (const juce::Component& knob, const juce::String& text)
     {
         const auto b = knob.getBounds();
-        shadowedText (g, text, { (float) b.getX() - 12.0f, (float) b.getBottom(), (float) b.getWidth() + 24.0f, 13.0f },
-                      juce::Justification::centred, ui::hw::textShadow, ui::hw::labelText);
+        ui::hw::shadowedText (g, text, { (float) b.getX() - 12.0f, (float) b.getBottom(), (float) b.getWidth() + 24.0f, 13.0f },
+                              juce::Justification::centred, ui::hw::labelText);
     };
 
     knobLabel (velocityKnob, "VELOCITY");

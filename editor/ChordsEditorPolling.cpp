@@ -4,6 +4,7 @@
 #include "ChordsEditor.h"
 
 #include "../engine/ChordsProcessor.h"
+#include "../ui/HardwarePrimitives.h"
 #include "MidiOutputList.h"
 
 #include <cmath>
@@ -135,13 +136,13 @@ void ChordsEditor::timerCallback()
         plate.repaint (statusBand (plate));
     }
 
-    const auto shownGlow = (float) (double) rollButton.getProperties().getWithDefault ("litAmt", 0.0);
+    const auto shownGlow = ui::hw::litAmount (rollButton);
     if (std::abs (rollGlow - shownGlow) > 0.004f || rollGlow > 0.004f)
     {
         rollGlow *= 0.68f;
         if (rollGlow < 0.004f)
             rollGlow = 0.0f;
-        rollButton.getProperties().set ("litAmt", (double) rollGlow);
+        ui::hw::setLitAmount (rollButton, rollGlow);
         rollButton.repaint();
         repaintAround (rollButton, 18);
     }

@@ -5,6 +5,7 @@
 #include "../ui/BrushedMetal.h"
 #include "../ui/Colours.h"
 #include "../ui/Fonts.h"
+#include "../ui/HardwarePrimitives.h"
 
 #include <vector>
 
@@ -232,10 +233,8 @@ void ChordsEditor::HistoryTicker::paint (juce::Graphics& g)
                     const int Wn = juce::roundToInt (wn + 2.0f);
                     const auto name = entry[c].text();
 
-                    g.setColour (ui::hw::textShadow);
-                    g.drawText (name, X + 1, 1, Wn, h, juce::Justification::centredLeft, true);
-                    g.setColour (colour);
-                    g.drawText (name, X, 0, Wn, h, juce::Justification::centredLeft, true);
+                    ui::hw::shadowedText (g, name, juce::Rectangle<int> (X, 0, Wn, h).toFloat(),
+                                          juce::Justification::centredLeft, colour);
 
                     x += wn + chordGap;
                 }

@@ -3,6 +3,7 @@
 
 #include "../engine/ChordsProcessor.h"
 #include "../ui/Colours.h"
+#include "../ui/HardwarePrimitives.h"
 #include "../ui/Keybed.h"
 
 #include <array>
@@ -12,12 +13,6 @@ namespace
 constexpr float corner = 8.0f;
 constexpr int lowestKey = 24, highestKey = 96;
 
-juce::Path roundedArea (juce::Rectangle<float> area, float cornerSize)
-{
-    juce::Path p;
-    p.addRoundedRectangle (area, cornerSize);
-    return p;
-}
 } // namespace
 
 ChordsEditor::MonitorStrip::MonitorStrip (ChordsProcessor& p) : processor (p) {}
@@ -54,7 +49,7 @@ void ChordsEditor::MonitorStrip::paint (juce::Graphics& g)
         return juce::Rectangle<float> (by, by, juce::jmax (W - 2.0f * by, 0.0f), juce::jmax (H - 2.0f * by, 0.0f));
     };
 
-    g.setGradientFill (juce::ColourGradient (ui::hw::glassTop, W / 2.0f, 0.0f, ui::hw::glassBottom, W / 2.0f, H, false));
+    g.setGradientFill (ui::hw::verticalGradient (ui::hw::glassTop, ui::hw::glassBottom, bounds));
     g.fillRoundedRectangle (bounds, corner);
 
     g.setColour (ui::colors::purple.withAlpha ((juce::uint8) 0x0d));
@@ -62,7 +57,7 @@ void ChordsEditor::MonitorStrip::paint (juce::Graphics& g)
 
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (roundedArea (bounds, corner));
+        g.reduceClipRegion (ui::hw::roundedRect (bounds, corner));
         g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x14), 0.0f, 0.0f,
                                                  juce::Colours::white.withAlpha ((juce::uint8) 0), 0.45f * W, 0.75f * H,
                                                  false));
@@ -73,7 +68,7 @@ void ChordsEditor::MonitorStrip::paint (juce::Graphics& g)
     const float k = anyIn (0, 127) ? 1.0f : 0.5f;
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (roundedArea (bounds, corner));
+        g.reduceClipRegion (ui::hw::roundedRect (bounds, corner));
 
         const struct { float alpha, inset, thickness; } rings[] { { 0.07f, 3.0f, 4.2f },
                                                                   { 0.045f, 8.0f, 11.2f },

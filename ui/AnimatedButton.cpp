@@ -1,5 +1,7 @@
 #include "AnimatedButton.h"
 
+#include "HardwarePrimitives.h"
+
 #include <cmath>
 
 namespace ui
@@ -19,7 +21,7 @@ float targetOf (const juce::Button& b)
 
 void publish (juce::Button& b, float lit)
 {
-    b.getProperties().set ("litAmt", (double) lit);
+    hw::setLitAmount (b, lit);
 }
 
 // One easing tick toward the button's current target (read afresh, so a toggle flipped

@@ -16,13 +16,6 @@ juce::Rectangle<float> innerOutline (juce::Rectangle<float> area)
              juce::jmax (area.getWidth() - 1.0f, 0.0f), juce::jmax (area.getHeight() - 1.0f, 0.0f) };
 }
 
-juce::Path roundedRect (juce::Rectangle<float> area, float corner)
-{
-    juce::Path p;
-    p.addRoundedRectangle (area, corner);
-    return p;
-}
-
 juce::ColourGradient linear (juce::Colour from, float x1, float y1, juce::Colour to, float x2, float y2)
 {
     return { from, x1, y1, to, x2, y2, false };
@@ -136,11 +129,8 @@ void plate (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& la
 
     g.setFont (makeFont (15.5f).boldened());
 
-    g.setColour (textShadow);
-    g.drawText (label, juce::Rectangle<int> ((int) lx + 1, y + 8, w, 18), juce::Justification::centredLeft, true);
-
-    g.setColour (plateLabel);
-    g.drawText (label, juce::Rectangle<int> ((int) lx, y + 7, w, 18), juce::Justification::centredLeft, true);
+    shadowedText (g, label, juce::Rectangle<int> ((int) lx, y + 7, w, 18).toFloat(), juce::Justification::centredLeft,
+                  plateLabel);
 }
 
 float perceivedBrightness (juce::Colour colour)

@@ -14,13 +14,6 @@ namespace ui
 {
 namespace
 {
-juce::Path roundedRect (juce::Rectangle<float> area, float corner)
-{
-    juce::Path p;
-    p.addRoundedRectangle (area, corner);
-    return p;
-}
-
 void drawStandardTrack (juce::Graphics& g, int x, float cy, int width, float sliderPos, juce::Slider& slider)
 {
     const auto fx = (float) x, fw = (float) width;
@@ -61,7 +54,7 @@ void drawTempoReadout (juce::Graphics& g, juce::Rectangle<float> bounds, juce::S
 
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (roundedRect (bounds, 8.0f));
+        g.reduceClipRegion (hw::roundedRect (bounds, 8.0f));
         g.setGradientFill ({ hw::readoutGlare, x, y, hw::clearWhite, cx, y + h / 2.0f, false });
         g.fillRect (bounds);
     }
@@ -99,7 +92,7 @@ void drawTempoReadout (juce::Graphics& g, juce::Rectangle<float> bounds, juce::S
     g.fillRoundedRectangle (x + 5.0f, y + h - 5.0f, juce::jmax ((float) ((w - 10.0f) * p), 2.0f), 2.0f, 1.0f);
 
     juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (roundedRect (bounds, 8.0f));
+    g.reduceClipRegion (hw::roundedRect (bounds, 8.0f));
     g.setColour (hw::readoutScanline);
     for (auto yy = y; yy < y + h; yy += 3.0f)
         g.fillRect (juce::Rectangle<float> (x, yy, w, 1.0f));
@@ -181,7 +174,7 @@ public:
 
         if (lit > 0.004f)
         {
-            const auto pill = roundedRect (slot, 9.0f);
+            const auto pill = hw::roundedRect (slot, 9.0f);
             hw::dropGlow (g, pill, accent.withAlpha (lit * 0.55f), 7);
 
             g.beginTransparencyLayer (lit);
@@ -213,12 +206,7 @@ public:
 
         const auto textWidth = juce::jmax (0.0f, w - 52.0f);
         g.setFont (makeFont (14.0f).boldened());
-        g.setColour (hw::textShadow);
-        g.drawText (button.getButtonText(), juce::Rectangle<float> (53.0f, 1.0f, textWidth, h),
-                    juce::Justification::centredLeft, true);
-        g.setColour (label);
-        g.drawText (button.getButtonText(), juce::Rectangle<float> (52.0f, 0.0f, textWidth, h),
-                    juce::Justification::centredLeft, true);
+        hw::shadowedText (g, button.getButtonText(), { 52.0f, 0.0f, textWidth, h }, juce::Justification::centredLeft, label);
     }
 
     void drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,

@@ -6,20 +6,38 @@ namespace ui::hw
 {
 namespace
 {
-juce::ColourGradient vertical (juce::Colour top, juce::Colour bottom, juce::Rectangle<float> area)
-{
-    return { top, area.getX(), area.getY(), bottom, area.getX(), area.getBottom(), false };
-}
+const juce::Identifier litKey { "litAmt" };
 
 // Larger glow images would cost far more than any panel shape needs; such shapes get none.
 constexpr double maxGlowImageSide = 4096.0;
 } // namespace
 
+juce::Path roundedRect (juce::Rectangle<float> area, float corner)
+{
+    juce::Path p;
+    p.addRoundedRectangle (area, corner);
+    return p;
+}
+
+juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, juce::Rectangle<float> area)
+{
+    return { top, area.getX(), area.getY(), bottom, area.getX(), area.getBottom(), false };
+}
+
+void shadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Justification justification, juce::Colour colour, juce::Colour shadow)
+{
+    g.setColour (shadow);
+    g.drawText (text, area.translated (1.0f, 1.0f), justification, true);
+    g.setColour (colour);
+    g.drawText (text, area, justification, true);
+}
+
 void insetWell (juce::Graphics& g, juce::Rectangle<float> area, float corner)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    g.setGradientFill (vertical (wellTop, wellBottom, area));
+    g.setGradientFill (verticalGradient (wellTop, wellBottom, area));
     g.fillRoundedRectangle (area, corner);
 
     g.setColour (wellTopShadow);
@@ -123,8 +141,7 @@ void keyBloom (juce::Graphics& g, const juce::Component& component, juce::Colour
     if (amount <= 0.01f)
         return;
 
-    juce::Path shape;
-    shape.addRoundedRectangle (component.getBounds().toFloat(), cornerRadius);
+    const auto shape = roundedRect (component.getBounds().toFloat(), cornerRadius);
 
     dropGlow (g, shape, colour.withAlpha (0.5f * amount), 15);
     dropGlow (g, shape, colour.withAlpha (0.45f * amount), 6);
@@ -133,7 +150,12 @@ void keyBloom (juce::Graphics& g, const juce::Component& component, juce::Colour
 float litAmount (const juce::Button& button)
 {
     const juce::var fallback (button.getToggleState() ? 1.0 : 0.0);
-    return (float) (double) button.getProperties().getWithDefault ("litAmt", fallback);
+    return (float) (double) button.getProperties().getWithDefault (litKey, fallback);
+}
+
+void setLitAmount (juce::Button& button, float amount)
+{
+    button.getProperties().set (litKey, (double) amount);
 }
 
 void ledDot (juce::Graphics& g, juce::Point<float> centre, float level, juce::Colour colour,

@@ -1,6 +1,7 @@
 #include "Keybed.h"
 
 #include "Colours.h"
+#include "HardwarePrimitives.h"
 
 namespace ui::hw
 {
@@ -13,11 +14,6 @@ juce::Path keyShape (juce::Rectangle<float> key)
     p.addRoundedRectangle (key.getX(), key.getY(), key.getWidth(), key.getHeight(), 2.0f, 2.0f,
                            false, false, true, true);
     return p;
-}
-
-juce::ColourGradient downKey (juce::Rectangle<float> key, juce::Colour top, juce::Colour bottom)
-{
-    return { top, key.getX(), key.getY(), bottom, key.getX(), key.getBottom(), false };
 }
 
 void keyHighlight (juce::Graphics& g, juce::Rectangle<float> key, juce::Colour colour, float thickness)
@@ -85,7 +81,7 @@ void keybed (juce::Graphics& g, juce::Rectangle<float> area, int lowestNote, int
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    g.setGradientFill ({ keybedTop, x, y, keybedBottom, x, y + h, false });
+    g.setGradientFill (verticalGradient (keybedTop, keybedBottom, area));
     g.fillRoundedRectangle (area, 8.0f);
     g.setColour (keybedTopShadow);
     g.drawLine (x + 8.0f, y + 1.0f, x + w - 8.0f, y + 1.0f, 2.0f);
@@ -105,13 +101,13 @@ void keybed (juce::Graphics& g, juce::Rectangle<float> area, int lowestNote, int
 
         if (lit >= 0.999f)
         {
-            g.setGradientFill (downKey (key, accent.brighter (0.1f), accent.darker (0.08f)));
+            g.setGradientFill (verticalGradient (accent.brighter (0.1f), accent.darker (0.08f), key));
             g.fillPath (shape);
             keyHighlight (g, key, litIvoryEdge, 1.2f);
             return;
         }
 
-        auto ivory = downKey (key, ivoryTop, ivoryBottom);
+        auto ivory = verticalGradient (ivoryTop, ivoryBottom, key);
         ivory.addColour (0.68, ivoryMiddle);
         g.setGradientFill (ivory);
         g.fillPath (shape);
@@ -134,13 +130,13 @@ void keybed (juce::Graphics& g, juce::Rectangle<float> area, int lowestNote, int
 
         if (lit >= 0.999f)
         {
-            g.setGradientFill (downKey (key, accent.brighter (0.15f), accent.darker (0.05f)));
+            g.setGradientFill (verticalGradient (accent.brighter (0.15f), accent.darker (0.05f), key));
             g.fillPath (shape);
             keyHighlight (g, key, keyEdge, 1.0f);
             return;
         }
 
-        g.setGradientFill (downKey (key, ebonyTop, ebonyBottom));
+        g.setGradientFill (verticalGradient (ebonyTop, ebonyBottom, key));
         g.fillPath (shape);
 
         if (lit > 0.0f)

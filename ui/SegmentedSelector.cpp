@@ -175,8 +175,7 @@ void SegmentedSelector::paint (juce::Graphics& g)
         // Dark accents would only muddy the well, so they get no glow.
         if (lit > 0.004f && accentGlows)
         {
-            juce::Path shape;
-            shape.addRoundedRectangle (face, 4.0f);
+            const auto shape = hw::roundedRect (face, 4.0f);
             hw::dropGlow (g, shape, accent.withAlpha (lit * 0.45f), 11);
             hw::dropGlow (g, shape, accent.withAlpha (lit * 0.5f), 5);
         }

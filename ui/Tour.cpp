@@ -3,6 +3,7 @@
 #include "BrushedMetal.h"
 #include "Colours.h"
 #include "Fonts.h"
+#include "HardwarePrimitives.h"
 #include "Preferences.h"
 
 namespace ui
@@ -52,10 +53,8 @@ void TourOverlay::Card::paint (juce::Graphics& g)
 
     const auto header = owner.headerText();
     g.setFont (makeFont (11.0f).boldened());
-    g.setColour (hw::textShadow);
-    g.drawText (header, 17, 13, juce::jmax (w - 32, 0), hh, juce::Justification::centredLeft, true);
-    g.setColour (hw::labelText);
-    g.drawText (header, 16, 12, juce::jmax (w - 32, 0), hh, juce::Justification::centredLeft, true);
+    hw::shadowedText (g, header, juce::Rectangle<int> (16, 12, juce::jmax (w - 32, 0), hh).toFloat(),
+                      juce::Justification::centredLeft, hw::labelText);
 
     g.setColour (colors::text);
     g.setFont (makeFont (bodyFontHeight));
@@ -104,7 +103,7 @@ TourOverlay::TourOverlay (juce::Component& hostToCover, std::vector<TourStep> st
     nextButton.setColour (juce::TextButton::buttonOnColourId, colors::cyan);
     nextButton.setColour (juce::TextButton::textColourOffId, colors::background);
     nextButton.setColour (juce::TextButton::textColourOnId, colors::background);
-    nextButton.getProperties().set ("litAmt", 1.0);
+    hw::setLitAmount (nextButton, 1.0f);
     nextButton.onClick = [this] { advance(); };
 
     backButton.setButtonText ("Back");
