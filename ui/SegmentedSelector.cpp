@@ -1,7 +1,5 @@
 #include "SegmentedSelector.h"
 
-#include <cmath>
-
 #include "BrushedMetal.h"
 #include "Fonts.h"
 #include "HardwarePrimitives.h"
@@ -11,7 +9,6 @@ namespace ui
 namespace
 {
 constexpr float ease = 0.4f;
-constexpr float settleGap = 0.01f;
 } // namespace
 
 SegmentedSelector::SegmentedSelector (const juce::StringArray& itemsToShow, juce::Colour accentColour)
@@ -55,12 +52,7 @@ bool SegmentedSelector::easeStep()
     for (size_t i = 0; i < amounts.size(); ++i)
     {
         const auto target = isSegmentSelected ((int) i) ? 1.0f : 0.0f;
-        auto& amount = amounts[i];
-        amount += (target - amount) * ease;
-
-        if (std::abs (target - amount) < settleGap)
-            amount = target;
-        else
+        if (easeToward (amounts[i], target, ease))
             moving = true;
     }
 
