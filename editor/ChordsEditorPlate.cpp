@@ -23,6 +23,46 @@ juce::Colour segmentColour (int i)
     return i < 9 ? ui::colors::playing : (i < 11 ? ui::colors::amber : ui::colors::red);
 }
 
+// Labels sit just above their control, from its left edge, and may be wider than it.
+void controlLabel (juce::Graphics& g, const juce::Component& control, const juce::String& text, float alpha)
+{
+    const auto b = control.getBounds();
+    const juce::Rectangle<float> box ((float) b.getX(), (float) b.getY() - 17.0f,
+                                      (float) juce::jmax (b.getWidth(), 150), 14.0f);
+    ui::hw::shadowedText (g, text, box, juce::Justification::centredLeft, ui::hw::labelText.withAlpha (alpha),
+                          juce::Colours::black.withAlpha (0.8f * alpha));
+}
+
+// A knob's name, centred under it.
+void knobLabel (juce::Graphics& g, const juce::Component& knob, const juce::String& text)
+{
+    const auto b = knob.getBounds();
+    ui::hw::shadowedText (g, text, { (float) b.getX() - 12.0f, (float) b.getBottom(), (float) b.getWidth() + 24.0f, 13.0f },
+                          juce::Justification::centred, ui::hw::labelText);
+}
+
+// The output meter: twelve segments from the bottom, green, then amber, red at the top;
+// `level` is 0..1.
+void paintMeter (juce::Graphics& g, juce::Rectangle<float> area, float level)
+{
+    g.setColour (ui::hw::meterWell);
+    g.fillRoundedRectangle (area, 4.0f);
+    g.setColour (ui::hw::rimShadow);
+    g.drawRoundedRectangle (area.reduced (0.5f), 4.0f, 1.0f);
+
+    const float x = area.getX() + 3.0f, y = area.getY() + 3.0f;
+    const float w = juce::jmax (area.getWidth() - 6.0f, 0.0f), h = juce::jmax (area.getHeight() - 6.0f, 0.0f);
+    const float bottom = y + h;
+    const float s = (h - 22.0f) / 12.0f;
+    const int lit = (int) std::ceil (level * 12.0f);
+
+    for (int i = 0; i < 12; ++i)
+    {
+        g.setColour (i < lit ? segmentColour (i) : ui::hw::segmentOff);
+        g.fillRoundedRectangle ({ x, bottom - (float) (i + 1) * s - 2.0f * (float) i, w, s }, 1.0f);
+    }
+}
+
 constexpr float panelCorner = 16.0f;
 // Nothing of the wordmark, title or status reaches this far down.
 constexpr int topBarInk = 50;
@@ -366,14 +406,9 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
         if (card->isVisible() && (card->active || card->pending))
             bloom (g, *card, card->pending ? ui::colors::cyan : ui::colors::purple, 0.8f, 10.0f);
 
-    // Labels sit just above their control, from its left edge, and may be wider than it.
     auto label = [&g] (const juce::Component& control, const juce::String& text, float alpha)
     {
-        const auto b = control.getBounds();
-        const juce::Rectangle<float> box ((float) b.getX(), (float) b.getY() - 17.0f,
-                                          (float) juce::jmax (b.getWidth(), 150), 14.0f);
-        ui::hw::shadowedText (g, text, box, juce::Justification::centredLeft, ui::hw::labelText.withAlpha (alpha),
-                              juce::Colours::black.withAlpha (0.8f * alpha));
+        controlLabel (g, control, text, alpha);
     };
 
     g.setFont (ui::makeFont (11.0f));
@@ -385,40 +420,15 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
     label (outputBox, "OUT", 1.0f);
     label (voicingSelector, "VOICING", 1.0f);
 
-    auto knobLabel = [&g] (const juce::Component& knob, const juce::String& text)
-    {
-        const auto b = knob.getBounds();
-        ui::hw::shadowedText (g, text, { (float) b.getX() - 12.0f, (float) b.getBottom(), (float) b.getWidth() + 24.0f, 13.0f },
-                              juce::Justification::centred, ui::hw::labelText);
-    };
-
-    knobLabel (velocityKnob, "VELOCITY");
+    knobLabel (g, velocityKnob, "VELOCITY");
     if (p.builtInSound.load())
-        knobLabel (synthVolumeKnob, "LEVEL");
+        knobLabel (g, synthVolumeKnob, "LEVEL");
 
-    // The output meter: twelve segments from the bottom, green, then amber, red at the top.
+    // The output meter, when it has room.
     if (peakLedArea.getWidth() >= 1 && peakLedArea.getHeight() >= 1)
     {
         // A NaN peak would light nothing and never decay: take it as silence.
-        const float level = peakLevel >= 0.0f ? juce::jmin (peakLevel, 1.0f) : 0.0f;
-        peakLevel = level;
-
-        const auto area = peakLedArea.toFloat();
-        g.setColour (ui::hw::meterWell);
-        g.fillRoundedRectangle (area, 4.0f);
-        g.setColour (ui::hw::rimShadow);
-        g.drawRoundedRectangle (area.reduced (0.5f), 4.0f, 1.0f);
-
-        const float x = area.getX() + 3.0f, y = area.getY() + 3.0f;
-        const float w = juce::jmax (area.getWidth() - 6.0f, 0.0f), h = juce::jmax (area.getHeight() - 6.0f, 0.0f);
-        const float bottom = y + h;
-        const float s = (h - 22.0f) / 12.0f;
-        const int lit = (int) std::ceil (level * 12.0f);
-
-        for (int i = 0; i < 12; ++i)
-        {
-            g.setColour (i < lit ? segmentColour (i) : ui::hw::segmentOff);
-            g.fillRoundedRectangle ({ x, bottom - (float) (i + 1) * s - 2.0f * (float) i, w, s }, 1.0f);
-        }
+        peakLevel = peakLevel >= 0.0f ? juce::jmin (peakLevel, 1.0f) : 0.0f;
+        paintMeter (g, peakLedArea.toFloat(), peakLevel);
     }
 }
