@@ -60,21 +60,20 @@ bool SegmentedSelector::easeStep()
     return moving;
 }
 
-void SegmentedSelector::setSelected (int index)
+// The first selection places the highlights at once; later changes ease toward them.
+void SegmentedSelector::changeSelection (int& field, int value)
 {
-    index = juce::jlimit (0, items.size() - 1, index);
-
     if (initialised)
     {
-        if (index != selected)
+        if (value != field)
         {
-            selected = index;
+            field = value;
             startAnimation();
         }
         return;
     }
 
-    selected = index;
+    field = value;
     initialised = true;
 
     for (size_t i = 0; i < amounts.size(); ++i)
@@ -83,25 +82,14 @@ void SegmentedSelector::setSelected (int index)
     repaint();
 }
 
+void SegmentedSelector::setSelected (int index)
+{
+    changeSelection (selected, juce::jlimit (0, items.size() - 1, index));
+}
+
 void SegmentedSelector::setMask (int newMask)
 {
-    if (initialised)
-    {
-        if (newMask != mask)
-        {
-            mask = newMask;
-            startAnimation();
-        }
-        return;
-    }
-
-    mask = newMask;
-    initialised = true;
-
-    for (size_t i = 0; i < amounts.size(); ++i)
-        amounts[i] = isSegmentSelected ((int) i) ? 1.0f : 0.0f;
-
-    repaint();
+    changeSelection (mask, newMask);
 }
 
 void SegmentedSelector::setMultiSelect (bool on, bool emptyAllowed)
