@@ -51,7 +51,7 @@ void paintEye (juce::Graphics& g, float w, float h, float fontSize, bool lit, ju
     g.strokePath (outline, stroke (t));
     g.fillPath (pupil);
 
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xbf));
+    g.setColour (ui::hw::eyeSlashEdge);
     g.strokePath (slash, stroke (2.6f * t));
     g.setColour (colour);
     g.strokePath (slash, stroke (t));
@@ -105,20 +105,12 @@ void ChordsEditor::ChordCard::paint (juce::Graphics& g)
     g.setGradientFill (ui::hw::verticalGradient (ui::hw::cardTop, ui::hw::cardBottom, bounds));
     g.fillRoundedRectangle (bounds, corner);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0x73), 0.0f, 0.0f,
-                                             juce::Colours::transparentBlack, 0.0f, 10.0f, false));
+    g.setGradientFill (juce::ColourGradient (ui::hw::cardTopShade, 0.0f, 0.0f, ui::hw::clear, 0.0f, 10.0f, false));
     g.fillRoundedRectangle (bounds, corner);
 
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (ui::hw::roundedRect (bounds, corner));
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x14), 0.0f, 0.0f,
-                                                 juce::Colours::white.withAlpha ((juce::uint8) 0), 0.45f * w, 0.75f * h,
-                                                 false));
-        g.fillRect (bounds);
-    }
+    ui::hw::glassSheenOver (g, bounds, corner);
 
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
+    g.setColour (ui::hw::caseRim);
     g.drawRoundedRectangle (bounds.reduced (0.5f), corner, 1.0f);
 
     if (lit)

@@ -113,7 +113,7 @@ void paintPlates (juce::Graphics& g, const Backdrop& b)
 {
     for (int i = 0; i < 4; ++i)
         if (i != 2 || ! b.sections[i].isEmpty())
-            ui::hw::plate (g, b.sections[i], sectionNames[i], juce::Colours::transparentBlack, 0.0f);
+            ui::hw::plate (g, b.sections[i], sectionNames[i], ui::hw::clear, 0.0f);
 }
 
 bool cacheable (juce::Graphics& g, const Backdrop& b)
@@ -383,7 +383,7 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
     }
     else
     {
-        const auto noAccent = juce::Colours::transparentBlack;
+        const auto noAccent = ui::hw::clear;
         ui::hw::plate (g, chordsArea, "CHORDS", noAccent, 0.0f);
         ui::hw::plate (g, loopArea, "LOOP", noAccent, 0.0f);
         if (monitor.isVisible())

@@ -209,15 +209,15 @@ void ChordsEditor::HistoryTicker::paint (juce::Graphics& g)
 
                 if (k == hover)
                 {
-                    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0f));
+                    g.setColour (ui::hw::historyHover);
                     g.fillRoundedRectangle (box, 6.0f);
                 }
 
                 if (k > 0)
                 {
-                    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+                    g.setColour (ui::hw::historySeparator);
                     g.fillRect (juce::Rectangle<float> (right + 12.0f, 3.0f, 1.0f, H - 6.0f));
-                    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0f));
+                    g.setColour (ui::hw::historyHover);
                     g.fillRect (juce::Rectangle<float> (right + 13.0f, 3.0f, 1.0f, H - 6.0f));
                 }
 

@@ -55,14 +55,7 @@ void ChordsEditor::MonitorStrip::paint (juce::Graphics& g)
     g.setColour (ui::colors::purple.withAlpha ((juce::uint8) 0x0d));
     g.fillRoundedRectangle (inset (2.0f), 6.0f);
 
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (ui::hw::roundedRect (bounds, corner));
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x14), 0.0f, 0.0f,
-                                                 juce::Colours::white.withAlpha ((juce::uint8) 0), 0.45f * W, 0.75f * H,
-                                                 false));
-        g.fillRect (bounds);
-    }
+    ui::hw::glassSheenOver (g, bounds, corner);
 
     // Any sounding note brightens the glass, out-of-range ones too.
     const float k = anyIn (0, 127) ? 1.0f : 0.5f;
@@ -80,7 +73,7 @@ void ChordsEditor::MonitorStrip::paint (juce::Graphics& g)
         }
     }
 
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
+    g.setColour (ui::hw::caseRim);
     g.drawRoundedRectangle (juce::Rectangle<float> (0.5f, 0.5f, juce::jmax (W - 1.0f, 0.0f), juce::jmax (H - 1.0f, 0.0f)),
                             corner, 1.0f);
 
@@ -109,7 +102,7 @@ void ChordsEditor::MonitorStrip::paint (juce::Graphics& g)
 
     if (hidden)
     {
-        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x9e));
+        g.setColour (ui::hw::monitorCover);
         g.fillRoundedRectangle (bed, 6.0f);
     }
 }

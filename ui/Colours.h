@@ -154,6 +154,11 @@ inline const juce::Colour meterWell  { 0xff0a0b0du };
 inline const juce::Colour segmentOff { 0xff1e2733u };
 
 // Chord cards and the MONITOR glass.
+inline const juce::Colour glassSheen  { 0x14ffffffu };  // the diagonal sheen over a card or the glass
+inline const juce::Colour caseRim     { 0xb2000000u };  // the dark outline of a card or the glass
+inline const juce::Colour cardTopShade { 0x73000000u };
+inline const juce::Colour eyeSlashEdge { 0xbf000000u };
+inline const juce::Colour monitorCover { 0x9e000000u };  // over the keys while the notes are hidden
 inline const juce::Colour cardTop     { 0xff17131fu };
 inline const juce::Colour cardBottom  { 0xff0c0910u };
 inline const juce::Colour cardDimText { 0xff6b6f80u };  // what an unlit name and eye fade toward
@@ -164,6 +169,8 @@ inline const juce::Colour glassBottom { 0xff0a070fu };
 // The history strip.
 inline const juce::Colour historyName  { 0xffc8ccd8u };
 inline const juce::Colour historyEmpty { 0xcc868ba0u };
+inline const juce::Colour historyHover { 0x0fffffffu };  // under the roll beneath the mouse; also the separator's light side
+inline const juce::Colour historySeparator { 0x80000000u };
 
 // Overlays: the lesson's shade, the About box's backdrop and the wordmark's shadow.
 inline const juce::Colour tourShade      { 0xbd000000u };

@@ -33,6 +33,15 @@ void shadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<
     g.drawText (text, area, justification, true);
 }
 
+void glassSheenOver (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (roundedRect (area, corner));
+    g.setGradientFill ({ glassSheen, area.getX(), area.getY(),
+                         clearWhite, area.getX() + 0.45f * area.getWidth(), area.getY() + 0.75f * area.getHeight(), false });
+    g.fillRect (area);
+}
+
 void insetWell (juce::Graphics& g, juce::Rectangle<float> area, float corner)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();

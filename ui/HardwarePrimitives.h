@@ -24,6 +24,9 @@ juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, ju
 void shadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                    juce::Justification justification, juce::Colour colour, juce::Colour shadow = textShadow);
 
+// The faint diagonal sheen over a card or the MONITOR glass, clipped to its rounded area.
+void glassSheenOver (juce::Graphics& g, juce::Rectangle<float> area, float corner);
+
 // A recessed well over the area, with the given corner radius.
 void insetWell (juce::Graphics& g, juce::Rectangle<float> area, float corner);
 
