@@ -213,6 +213,15 @@ public:
     std::function<void (const juce::String& slug, const juce::String& name, const juce::String& version)> updateCheck;
 
 private:
+    // Construction steps, called in this order: the controls in the order they lie on the
+    // plate (later ones above earlier ones).
+    void addCards();
+    void setUpLoopControls();
+    void setUpChordControls();
+    void setUpSoundControls();
+    void setUpTypeControlsAndMenu();
+    void keepFocusOffControls();
+
     // The window takes the keyboard focus itself when it opens or is activated; this hands
     // it on to the editor, so the shortcuts work before anything on the panel was clicked.
     class WindowFocusForwarder : public juce::FocusChangeListener
