@@ -302,6 +302,33 @@ void bloom (juce::Graphics& g, const juce::Component& c, juce::Colour colour, fl
         g.drawImageAt (kept[i], 0, 0, true);
     }
 }
+// The note names of the chord being heard, after the MONITOR plate's label.
+void paintNoteNames (juce::Graphics& g, ChordsProcessor& p, juce::Rectangle<int> monitorArea)
+{
+    const int index = p.displayChordIndex.load();
+    if (! p.playing.load() || index < 0)
+        return;
+
+    const auto& list = (p.swapPending.load() && ! p.seriesBeforeRoll.empty()) ? p.seriesBeforeRoll : p.series;
+    if (index >= (int) list.size())
+        return;
+
+    const auto names = chords::toneNames (list[(size_t) index]);
+    const std::function<juce::Colour (int)> colour = [] (int) { return ui::colors::purple.brighter (0.55f); };
+
+    const auto font = ui::makeFont (12.5f);
+    g.setFont (font);
+    const float m = ui::stringBounds (ui::makeFont (15.5f), "MONITOR").getWidth();
+    float x = (float) monitorArea.getX() + 22.0f + m + 22.0f;
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const float t = ui::stringBounds (font, names[i]).getWidth();
+        const juce::Rectangle<int> box ((int) x, monitorArea.getY() + 7, (int) (t + 11.0f), 18);
+        ui::hw::shadowedText (g, names[i], box.toFloat(), juce::Justification::centred, colour (i));
+        x += t + 11.0f;
+    }
+}
 } // namespace
 
 ChordsEditor::PlateView::PlateView (ChordsEditor& owner) : editor (owner) {}
@@ -348,38 +375,11 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
                               switching ? ui::colors::cyan : (playing ? ui::hw::playingWord : ui::hw::stoppedWord));
     }
 
-    // The note names of the chord being heard, after the MONITOR plate's label.
-    auto paintNoteNames = [&]
-    {
-        const int index = p.displayChordIndex.load();
-        if (! p.playing.load() || index < 0)
-            return;
-
-        const auto& list = (p.swapPending.load() && ! p.seriesBeforeRoll.empty()) ? p.seriesBeforeRoll : p.series;
-        if (index >= (int) list.size())
-            return;
-
-        const auto names = chords::toneNames (list[(size_t) index]);
-        const std::function<juce::Colour (int)> colour = [] (int) { return ui::colors::purple.brighter (0.55f); };
-
-        const auto font = ui::makeFont (12.5f);
-        g.setFont (font);
-        const float m = ui::stringBounds (ui::makeFont (15.5f), "MONITOR").getWidth();
-        float x = (float) monitorArea.getX() + 22.0f + m + 22.0f;
-
-        for (int i = 0; i < names.size(); ++i)
-        {
-            const float t = ui::stringBounds (font, names[i]).getWidth();
-            const juce::Rectangle<int> box ((int) x, monitorArea.getY() + 7, (int) (t + 11.0f), 18);
-            ui::hw::shadowedText (g, names[i], box.toFloat(), juce::Justification::centred, colour (i));
-            x += t + 11.0f;
-        }
-    };
 
     if (platesDone)
     {
         if (monitor.isVisible() && ! monitor.hidden)
-            paintNoteNames();
+            paintNoteNames (g, p, monitorArea);
     }
     else
     {
@@ -390,7 +390,7 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
         {
             ui::hw::plate (g, monitorArea, "MONITOR", noAccent, 0.0f);
             if (! monitor.hidden)
-                paintNoteNames();
+                paintNoteNames (g, p, monitorArea);
         }
         ui::hw::plate (g, historyArea, "HISTORY", noAccent, 0.0f);
     }
