@@ -222,6 +222,11 @@ private:
     void setUpTypeControlsAndMenu();
     void keepFocusOffControls();
 
+    // Parts of a tick, called in this order by timerCallback.
+    void pollMonitorAndCards (bool playing, int index, float progress, bool ear);
+    void pollMidiOutputs();
+    void pollRollGlow (bool pending);
+
     // The window takes the keyboard focus itself when it opens or is activated; this hands
     // it on to the editor, so the shortcuts work before anything on the panel was clicked.
     class WindowFocusForwarder : public juce::FocusChangeListener
