@@ -227,6 +227,12 @@ private:
     void pollMidiOutputs();
     void pollRollGlow (bool pending);
 
+    // Parts of resized: the CHORDS plate's controls (Y: the band's top, half: the plate's
+    // width, L: the band's height), the LOOP plate's, and the cards above the band.
+    void layOutChordsSection (int Y, int half, int L);
+    void layOutLoopSection();
+    void layOutCards (int T, int IW, int Hc);
+
     // The window takes the keyboard focus itself when it opens or is activated; this hands
     // it on to the editor, so the shortcuts work before anything on the panel was clicked.
     class WindowFocusForwarder : public juce::FocusChangeListener
