@@ -7,18 +7,13 @@
 
 namespace
 {
-const juce::Colour bodyTop { 0xff17131fu };
-const juce::Colour bodyBottom { 0xff0c0910u };
-const juce::Colour dimTarget { 0xff6b6f80u };  // what an unlit name and eye fade toward
-const juce::Colour pinRing { 0xff4a4d58u };
-
 constexpr float corner = 10.0f;
 
 // The eye over a hidden name: an almond outline, a pupil and a slash with a dark edge.
 void paintEye (juce::Graphics& g, float w, float h, float fontSize, bool lit, juce::Colour accent)
 {
     const auto colour = lit ? accent.brighter (0.15f).withAlpha ((juce::uint8) 0xeb)
-                            : ui::colors::purple.interpolatedWith (dimTarget, 0.45f).withAlpha ((juce::uint8) 0xc7);
+                            : ui::colors::purple.interpolatedWith (ui::hw::cardDimText, 0.45f).withAlpha ((juce::uint8) 0xc7);
 
     const float cx = w / 2.0f, cy = h / 2.0f;
     const float width = juce::jmin (0.92f * fontSize, 2.0f * 0.52f * fontSize);
@@ -56,7 +51,7 @@ void paintEye (juce::Graphics& g, float w, float h, float fontSize, bool lit, ju
     g.strokePath (outline, stroke (t));
     g.fillPath (pupil);
 
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xbf));
+    g.setColour (ui::hw::eyeSlashEdge);
     g.strokePath (slash, stroke (2.6f * t));
     g.setColour (colour);
     g.strokePath (slash, stroke (t));
@@ -107,25 +102,15 @@ void ChordsEditor::ChordCard::paint (juce::Graphics& g)
     const bool lit = active || pending;
     const auto accent = pending ? ui::colors::cyan : ui::colors::purple;
 
-    g.setGradientFill (juce::ColourGradient (bodyTop, w / 2.0f, 0.0f, bodyBottom, w / 2.0f, h, false));
+    g.setGradientFill (ui::hw::verticalGradient (ui::hw::cardTop, ui::hw::cardBottom, bounds));
     g.fillRoundedRectangle (bounds, corner);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0x73), 0.0f, 0.0f,
-                                             juce::Colours::transparentBlack, 0.0f, 10.0f, false));
+    g.setGradientFill (juce::ColourGradient (ui::hw::cardTopShade, 0.0f, 0.0f, ui::hw::clear, 0.0f, 10.0f, false));
     g.fillRoundedRectangle (bounds, corner);
 
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        juce::Path shape;
-        shape.addRoundedRectangle (bounds, corner);
-        g.reduceClipRegion (shape);
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x14), 0.0f, 0.0f,
-                                                 juce::Colours::white.withAlpha ((juce::uint8) 0), 0.45f * w, 0.75f * h,
-                                                 false));
-        g.fillRect (bounds);
-    }
+    ui::hw::glassSheenOver (g, bounds, corner);
 
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
+    g.setColour (ui::hw::caseRim);
     g.drawRoundedRectangle (bounds.reduced (0.5f), corner, 1.0f);
 
     if (lit)
@@ -150,7 +135,7 @@ void ChordsEditor::ChordCard::paint (juce::Graphics& g)
         }
         else
         {
-            g.setColour (ui::colors::purple.interpolatedWith (dimTarget, 0.45f));
+            g.setColour (ui::colors::purple.interpolatedWith (ui::hw::cardDimText, 0.45f));
             g.drawText (text, bounds, juce::Justification::centred, true);
         }
     }
@@ -171,7 +156,7 @@ void ChordsEditor::ChordCard::paint (juce::Graphics& g)
     }
     else
     {
-        g.setColour (pinRing);
+        g.setColour (ui::hw::pinRing);
         g.drawEllipse (w - 22.5f, 11.5f, 11.0f, 11.0f, 1.2f);
     }
 }

@@ -5,6 +5,7 @@
 #include "../engine/StartupPresets.h"
 #include "../ui/Colours.h"
 #include "../ui/HardwareLookAndFeel.h"
+#include "../ui/HardwarePrimitives.h"
 #include "../ui/Preferences.h"
 #include "../ui/UpdateCheck.h"
 
@@ -65,6 +66,34 @@ ChordsEditor::ChordsEditor (ChordsProcessor& p)
 
     logo = juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize);
 
+    addCards();
+
+    // The controls, in the order they lie on the plate (later ones above earlier ones).
+    setUpLoopControls();
+    setUpChordControls();
+    setUpSoundControls();
+    setUpTypeControlsAndMenu();
+
+    keepFocusOffControls();
+
+    addAndMakeVisible (plate);
+
+    setResizable (true, true);
+    setResizeLimits (1000, 520, 4096, 2400);
+    setSize (1000, 726);
+
+    for (auto* button : { &autoButton, &freezeButton, &clickButton })
+        button->onAnimate = [this, button] { repaintAround (*button, 18); };
+
+    lastRollCount = processor.rollCount.load();
+    refresh();
+    showAutoLoopsState();
+    startTimer (33);
+}
+
+// The eight chord cards, hidden until a roll shows them.
+void ChordsEditor::addCards()
+{
     for (int i = 0; i < 8; ++i)
     {
         auto* card = cards.add (new ChordCard());
@@ -74,12 +103,15 @@ ChordsEditor::ChordsEditor (ChordsProcessor& p)
         card->onPin = [this, i] { togglePin (i); };
         plate.addChildComponent (card);
     }
+}
 
-    // The controls, in the order they lie on the plate (later ones above earlier ones).
+// Roll, auto-roll, transport, tempo, freeze and panic.
+void ChordsEditor::setUpLoopControls()
+{
     rollButton.setColour (juce::TextButton::buttonOnColourId, ui::colors::cyan);
-    rollButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff07120du));
+    rollButton.setColour (juce::TextButton::textColourOnId, ui::hw::keyCaptionOnBright);
     rollButton.setColour (juce::TextButton::textColourOffId, ui::colors::cyan.brighter (0.3f));
-    rollButton.getProperties().set ("litAmt", 0.0);
+    ui::hw::setLitAmount (rollButton, 0.0f);
     rollButton.getProperties().set ("fontSize", 19.0);
     rollButton.onClick = [this] { roll(); };
     plate.addAndMakeVisible (rollButton);
@@ -112,7 +144,11 @@ ChordsEditor::ChordsEditor (ChordsProcessor& p)
     panicButton.setColour (juce::TextButton::textColourOffId, ui::colors::red);
     panicButton.onClick = [this] { processor.allNotesOffRequest.store (true); };
     plate.addAndMakeVisible (panicButton);
+}
 
+// Number of chords, bars, octaves, voicing and the voicing switches.
+void ChordsEditor::setUpChordControls()
+{
     lengthSelector.onChange = [this] (int i) { lengthChosen (i); };
     plate.addAndMakeVisible (lengthSelector);
 
@@ -151,9 +187,13 @@ ChordsEditor::ChordsEditor (ChordsProcessor& p)
         processor.updateLoop (false);
     };
     plate.addAndMakeVisible (bassToggle);
+}
 
+// The click, the MONITOR strip, the output and the level knobs.
+void ChordsEditor::setUpSoundControls()
+{
     clickButton.setClickingTogglesState (true);
-    clickButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffc8ccd8u));
+    clickButton.setColour (juce::TextButton::buttonOnColourId, ui::hw::clickAccent);
     clickButton.onClick = [this] { processor.metronome.store (clickButton.getToggleState()); };
     plate.addAndMakeVisible (clickButton);
 
@@ -181,7 +221,11 @@ ChordsEditor::ChordsEditor (ChordsProcessor& p)
     velocityKnob.setValue (processor.noteVelocity.load(), juce::dontSendNotification);
     velocityKnob.onValueChange = [this] { processor.noteVelocity.store ((int) velocityKnob.getValue()); };
     plate.addAndMakeVisible (velocityKnob);
+}
 
+// The chord-type switches and selector, the menu key and the history.
+void ChordsEditor::setUpTypeControlsAndMenu()
+{
     simplifyToggle.onClick = [this] { processor.simplify = simplifyToggle.getToggleState(); };
     plate.addAndMakeVisible (simplifyToggle);
 
@@ -201,8 +245,11 @@ ChordsEditor::ChordsEditor (ChordsProcessor& p)
 
     historyTicker.onPick = [this] (int index) { pickFromHistory (index); };
     plate.addAndMakeVisible (historyTicker);
+}
 
-    // Keys reach keyPressed whatever was clicked last: no control takes the focus.
+// Keys reach keyPressed whatever was clicked last: no control takes the focus.
+void ChordsEditor::keepFocusOffControls()
+{
     for (juce::Component* c : std::initializer_list<juce::Component*> {
              &rollButton, &menuButton, &panicButton, &freezeButton, &clickButton, &autoButton,
              &transportButton, &simplifyToggle, &susToggle, &smoothToggle, &bassToggle,
@@ -211,20 +258,6 @@ ChordsEditor::ChordsEditor (ChordsProcessor& p)
              &outputBox, &monitor })
         c->setWantsKeyboardFocus (false);
     setWantsKeyboardFocus (true);
-
-    addAndMakeVisible (plate);
-
-    setResizable (true, true);
-    setResizeLimits (1000, 520, 4096, 2400);
-    setSize (1000, 726);
-
-    for (auto* button : { &autoButton, &freezeButton, &clickButton })
-        button->onAnimate = [this, button] { repaintAround (*button, 18); };
-
-    lastRollCount = processor.rollCount.load();
-    refresh();
-    showAutoLoopsState();
-    startTimer (33);
 }
 
 ChordsEditor::~ChordsEditor()

@@ -221,6 +221,26 @@ public:
     std::function<void (const juce::String& slug, const juce::String& name, const juce::String& version)> updateCheck;
 
 private:
+    // Construction steps, called in this order: the controls in the order they lie on the
+    // plate (later ones above earlier ones).
+    void addCards();
+    void setUpLoopControls();
+    void setUpChordControls();
+    void setUpSoundControls();
+    void setUpTypeControlsAndMenu();
+    void keepFocusOffControls();
+
+    // Parts of a tick, called in this order by timerCallback.
+    void pollMonitorAndCards (bool playing, int index, float progress, bool ear);
+    void pollMidiOutputs();
+    void pollRollGlow (bool pending);
+
+    // Parts of resized: the CHORDS plate's controls (Y: the band's top, half: the plate's
+    // width, L: the band's height), the LOOP plate's, and the cards above the band.
+    void layOutChordsSection (int Y, int half, int L);
+    void layOutLoopSection();
+    void layOutCards (int T, int IW, int Hc);
+
     // The window takes the keyboard focus itself when it opens or is activated; this hands
     // it on to the editor, so the shortcuts work before anything on the panel was clicked.
     class WindowFocusForwarder : public juce::FocusChangeListener

@@ -4,6 +4,7 @@
 #include "ChordsEditor.h"
 
 #include "../engine/ChordsProcessor.h"
+#include "../ui/HardwarePrimitives.h"
 #include "MidiOutputList.h"
 
 #include <cmath>
@@ -43,73 +44,9 @@ void ChordsEditor::timerCallback()
     const float progress = p.chordProgress.load();
     const bool ear = p.earMode.load();
 
-    // In the ear workout the monitor gives nothing away while the sounding chord is hidden.
-    const bool hideMonitor = ear && (! juce::isPositiveAndBelow (index, 8) || ! revealed[index]);
-    if (hideMonitor != monitor.hidden)
-    {
-        monitor.hidden = hideMonitor;
-        monitor.repaint();
-    }
+    pollMonitorAndCards (playing, index, progress, ear);
 
-    for (int j = 0; j < cards.size(); ++j)
-    {
-        auto& card = *cards[j];
-
-        if (playing != card.clickable)
-        {
-            card.clickable = playing;
-            card.setMouseCursor (playing ? juce::MouseCursor::PointingHandCursor
-                                         : juce::MouseCursor::NormalCursor);
-        }
-
-        const bool a = index == j;
-        if (card.active != a)
-        {
-            card.active = a;
-            card.progress = a ? progress : 0.0f;
-            card.repaint();
-            repaintAround (card, 24);  // the glow painted under the playing card
-        }
-        else if (a && std::abs (card.progress - progress) > 0.005f)
-        {
-            card.progress = progress;
-            card.repaint();
-        }
-    }
-
-    const auto lo = p.soundingLo.load();
-    const auto hi = p.soundingHi.load();
-    if (lo != shownSoundingLo || hi != shownSoundingHi)
-    {
-        shownSoundingLo = lo;
-        shownSoundingHi = hi;
-        monitor.repaint();
-    }
-
-    // The device list, a system call, only every 90 ticks.
-    if (--midiListCountdown <= 0)
-    {
-        midiListCountdown = 90;
-
-        try
-        {
-            const auto devices = ruzel::listMidiOutputs();
-            if (! sameDevices (devices, midiOutputs))
-                outputRebuildWaiting = true;
-
-            // Rebuilding under an open popup would let the framework re-select an old
-            // item id in the new list, which may name another device: wait until it closes.
-            if (outputRebuildWaiting && ! (outputPopupOpen && outputPopupOpen()))
-            {
-                outputRebuildWaiting = false;
-                buildOutputBox();
-            }
-        }
-        catch (...)
-        {
-            // A failing listing leaves the OUT box as it is until a later one succeeds.
-        }
-    }
+    pollMidiOutputs();
 
     if (freezeButton.getToggleState() != p.freeze.load())
         freezeButton.setToggleState (p.freeze.load(), juce::dontSendNotification);
@@ -120,31 +57,7 @@ void ChordsEditor::timerCallback()
         showAutoLoopsState();
     }
 
-    if (p.rollCount.load() != lastRollCount)
-    {
-        lastRollCount = p.rollCount.load();
-        rollGlow = 1.0f;
-    }
-
-    if (pending != shownPending)
-    {
-        if (! pending)
-            rollGlow = 1.0f;  // the new chords are now heard
-        shownPending = pending;
-        refresh();
-        plate.repaint (statusBand (plate));
-    }
-
-    const auto shownGlow = (float) (double) rollButton.getProperties().getWithDefault ("litAmt", 0.0);
-    if (std::abs (rollGlow - shownGlow) > 0.004f || rollGlow > 0.004f)
-    {
-        rollGlow *= 0.68f;
-        if (rollGlow < 0.004f)
-            rollGlow = 0.0f;
-        rollButton.getProperties().set ("litAmt", (double) rollGlow);
-        rollButton.repaint();
-        repaintAround (rollButton, 18);
-    }
+    pollRollGlow (pending);
 
     const bool builtIn = p.builtInSound.load();
     if (builtIn != shownBuiltInSound)
@@ -248,4 +161,113 @@ void ChordsEditor::refresh()
     historyTicker.repaint();
     resized();
     repaint();
+}
+
+// The MONITOR strip's cover and notes, and each card's cursor, light and progress.
+void ChordsEditor::pollMonitorAndCards (bool playing, int index, float progress, bool ear)
+{
+    auto& p = processor;
+
+    // In the ear workout the monitor gives nothing away while the sounding chord is hidden.
+    const bool hideMonitor = ear && (! juce::isPositiveAndBelow (index, 8) || ! revealed[index]);
+    if (hideMonitor != monitor.hidden)
+    {
+        monitor.hidden = hideMonitor;
+        monitor.repaint();
+    }
+
+    for (int j = 0; j < cards.size(); ++j)
+    {
+        auto& card = *cards[j];
+
+        if (playing != card.clickable)
+        {
+            card.clickable = playing;
+            card.setMouseCursor (playing ? juce::MouseCursor::PointingHandCursor
+                                         : juce::MouseCursor::NormalCursor);
+        }
+
+        const bool a = index == j;
+        if (card.active != a)
+        {
+            card.active = a;
+            card.progress = a ? progress : 0.0f;
+            card.repaint();
+            repaintAround (card, 24);  // the glow painted under the playing card
+        }
+        else if (a && std::abs (card.progress - progress) > 0.005f)
+        {
+            card.progress = progress;
+            card.repaint();
+        }
+    }
+
+    const auto lo = p.soundingLo.load();
+    const auto hi = p.soundingHi.load();
+    if (lo != shownSoundingLo || hi != shownSoundingHi)
+    {
+        shownSoundingLo = lo;
+        shownSoundingHi = hi;
+        monitor.repaint();
+    }
+}
+
+void ChordsEditor::pollMidiOutputs()
+{
+    // The device list, a system call, only every 90 ticks.
+    if (--midiListCountdown <= 0)
+    {
+        midiListCountdown = 90;
+
+        try
+        {
+            const auto devices = ruzel::listMidiOutputs();
+            if (! sameDevices (devices, midiOutputs))
+                outputRebuildWaiting = true;
+
+            // Rebuilding under an open popup would let the framework re-select an old
+            // item id in the new list, which may name another device: wait until it closes.
+            if (outputRebuildWaiting && ! (outputPopupOpen && outputPopupOpen()))
+            {
+                outputRebuildWaiting = false;
+                buildOutputBox();
+            }
+        }
+        catch (...)
+        {
+            // A failing listing leaves the OUT box as it is until a later one succeeds.
+        }
+    }
+}
+
+// The Roll key glows when a roll is heard and fades over the following ticks.
+void ChordsEditor::pollRollGlow (bool pending)
+{
+    auto& p = processor;
+
+    if (p.rollCount.load() != lastRollCount)
+    {
+        lastRollCount = p.rollCount.load();
+        rollGlow = 1.0f;
+    }
+
+    if (pending != shownPending)
+    {
+        if (! pending)
+            rollGlow = 1.0f;  // the new chords are now heard
+        shownPending = pending;
+        refresh();
+        plate.repaint (statusBand (plate));
+    }
+
+    const auto shownGlow = ui::hw::litAmount (rollButton);
+    if (std::abs (rollGlow - shownGlow) > 0.004f || rollGlow > 0.004f)
+    {
+        rollGlow *= 0.68f;
+        if (rollGlow < 0.004f)
+            rollGlow = 0.0f;
+        ui::hw::setLitAmount (rollButton, rollGlow);
+        rollButton.repaint();
+        repaintAround (rollButton, 18);
+    }
 }

@@ -5,16 +5,12 @@
 #include "../ui/BrushedMetal.h"
 #include "../ui/Colours.h"
 #include "../ui/Fonts.h"
+#include "../ui/HardwarePrimitives.h"
 
 #include <vector>
 
 namespace
 {
-const juce::Colour emptyText { 0xcc868ba0u };
-const juce::Colour nameText { 0xffc8ccd8u };
-const juce::Colour nameShadow { 0xcc000000u };
-const juce::Colour arrowMark { 0xffc0c4d0u };
-
 constexpr float chordGap = 10.0f;  // between the names of one roll
 constexpr float entryGap = 24.0f;  // between rolls, a separator in its middle
 constexpr float arrowWidth = 18.0f;
@@ -30,6 +26,61 @@ float entryAlpha (int k, int hover)
     return f * juce::jmax (1.0f - 0.15f * (float) k, 0.3f);
 }
 
+// The widths of every roll's chord names, of every roll, and of the whole strip.
+struct RollWidths
+{
+    std::vector<std::vector<float>> names;
+    std::vector<float> entries;
+    float total = -entryGap;
+};
+
+template <typename History>
+RollWidths measureRolls (const History& history, const juce::Font& font)
+{
+    RollWidths result;
+    result.names.reserve (history.size());
+    result.entries.reserve (history.size());
+
+    for (const auto& entry : history)
+    {
+        auto& widths = result.names.emplace_back();
+        widths.reserve (entry.size());
+
+        float width = -chordGap;
+        for (const auto& chord : entry)
+        {
+            widths.push_back (ui::stringBounds (font, chord.text()).getWidth());
+            width += widths.back() + chordGap;
+        }
+
+        result.entries.push_back (width);
+        result.total += width + entryGap;
+    }
+
+    return result;
+}
+
+// One roll's chord names from `left`, in the context's font.
+template <typename Entry>
+void paintRollNames (juce::Graphics& g, const Entry& entry, const std::vector<float>& nameWidths, float left,
+                     int height, juce::Colour colour)
+{
+    float x = left;
+
+    for (size_t c = 0; c < entry.size(); ++c)
+    {
+        const float wn = nameWidths[c];
+        const int X = juce::roundToInt (x);
+        const int Wn = juce::roundToInt (wn + 2.0f);
+        const auto name = entry[c].text();
+
+        ui::hw::shadowedText (g, name, juce::Rectangle<int> (X, 0, Wn, height).toFloat(),
+                              juce::Justification::centredLeft, colour);
+
+        x += wn + chordGap;
+    }
+}
+
 juce::Rectangle<float> paintArrowKey (juce::Graphics& g, float x, float height, bool older)
 {
     const juce::Rectangle<float> box (x, height / 2.0f - 14.0f, arrowWidth, 28.0f);
@@ -42,7 +93,7 @@ juce::Rectangle<float> paintArrowKey (juce::Graphics& g, float x, float height, 
     else
         mark.addTriangle (cx + 3.5f, cy, cx - 3.0f, cy - 5.0f, cx - 3.0f, cy + 5.0f);
 
-    g.setColour (arrowMark);
+    g.setColour (ui::hw::keyCaption);
     g.fillPath (mark);
     return box;
 }
@@ -155,7 +206,7 @@ void ChordsEditor::HistoryTicker::paint (juce::Graphics& g)
         scroll = 0.0f;
         hover = -1;
 
-        g.setColour (emptyText);
+        g.setColour (ui::hw::historyEmpty);
         g.setFont (ui::makeFont (13.0f, juce::Font::italic));
         g.drawText ("your past rolls will appear here", getLocalBounds(), juce::Justification::centredLeft, true);
         return;
@@ -165,29 +216,11 @@ void ChordsEditor::HistoryTicker::paint (juce::Graphics& g)
     const auto font = ui::makeFont (16.0f);
 
     // Measure every roll first: the scroll range needs the total width.
-    std::vector<std::vector<float>> nameWidths;
-    std::vector<float> entryWidths;
-    nameWidths.reserve (history.size());
-    entryWidths.reserve (history.size());
+    const auto widths = measureRolls (history, font);
+    const auto& nameWidths = widths.names;
+    const auto& entryWidths = widths.entries;
 
-    float total = -entryGap;
-    for (const auto& entry : history)
-    {
-        auto& widths = nameWidths.emplace_back();
-        widths.reserve (entry.size());
-
-        float width = -chordGap;
-        for (const auto& chord : entry)
-        {
-            widths.push_back (ui::stringBounds (font, chord.text()).getWidth());
-            width += widths.back() + chordGap;
-        }
-
-        entryWidths.push_back (width);
-        total += width + entryGap;
-    }
-
-    maxScroll = juce::jmax (total - W, 0.0f);
+    maxScroll = juce::jmax (widths.total - W, 0.0f);
     scroll = juce::jlimit (0.0f, maxScroll, scroll);
     hitBoxes.clear();
 
@@ -213,37 +246,20 @@ void ChordsEditor::HistoryTicker::paint (juce::Graphics& g)
 
                 if (k == hover)
                 {
-                    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0f));
+                    g.setColour (ui::hw::historyHover);
                     g.fillRoundedRectangle (box, 6.0f);
                 }
 
                 if (k > 0)
                 {
-                    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+                    g.setColour (ui::hw::historySeparator);
                     g.fillRect (juce::Rectangle<float> (right + 12.0f, 3.0f, 1.0f, H - 6.0f));
-                    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0f));
+                    g.setColour (ui::hw::historyHover);
                     g.fillRect (juce::Rectangle<float> (right + 13.0f, 3.0f, 1.0f, H - 6.0f));
                 }
 
-                const auto colour = nameText.withAlpha (entryAlpha (k, hover));
-                const int h = getHeight();
-                float x = left;
-                const auto& entry = history[i];
-
-                for (size_t c = 0; c < entry.size(); ++c)
-                {
-                    const float wn = nameWidths[i][c];
-                    const int X = juce::roundToInt (x);
-                    const int Wn = juce::roundToInt (wn + 2.0f);
-                    const auto name = entry[c].text();
-
-                    g.setColour (nameShadow);
-                    g.drawText (name, X + 1, 1, Wn, h, juce::Justification::centredLeft, true);
-                    g.setColour (colour);
-                    g.drawText (name, X, 0, Wn, h, juce::Justification::centredLeft, true);
-
-                    x += wn + chordGap;
-                }
+                paintRollNames (g, history[i], nameWidths[i], left, getHeight(),
+                                ui::hw::historyName.withAlpha (entryAlpha (k, hover)));
             }
 
             right = left - entryGap;

@@ -3,24 +3,16 @@
 
 #include "../engine/ChordsProcessor.h"
 #include "../ui/Colours.h"
+#include "../ui/HardwarePrimitives.h"
 #include "../ui/Keybed.h"
 
 #include <array>
 
 namespace
 {
-const juce::Colour glassTop { 0xff140f1eu };
-const juce::Colour glassBottom { 0xff0a070fu };
-
 constexpr float corner = 8.0f;
 constexpr int lowestKey = 24, highestKey = 96;
 
-juce::Path roundedArea (juce::Rectangle<float> area, float cornerSize)
-{
-    juce::Path p;
-    p.addRoundedRectangle (area, cornerSize);
-    return p;
-}
 } // namespace
 
 ChordsEditor::MonitorStrip::MonitorStrip (ChordsProcessor& p) : processor (p) {}
@@ -57,26 +49,19 @@ void ChordsEditor::MonitorStrip::paint (juce::Graphics& g)
         return juce::Rectangle<float> (by, by, juce::jmax (W - 2.0f * by, 0.0f), juce::jmax (H - 2.0f * by, 0.0f));
     };
 
-    g.setGradientFill (juce::ColourGradient (glassTop, W / 2.0f, 0.0f, glassBottom, W / 2.0f, H, false));
+    g.setGradientFill (ui::hw::verticalGradient (ui::hw::glassTop, ui::hw::glassBottom, bounds));
     g.fillRoundedRectangle (bounds, corner);
 
     g.setColour (ui::colors::purple.withAlpha ((juce::uint8) 0x0d));
     g.fillRoundedRectangle (inset (2.0f), 6.0f);
 
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (roundedArea (bounds, corner));
-        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha ((juce::uint8) 0x14), 0.0f, 0.0f,
-                                                 juce::Colours::white.withAlpha ((juce::uint8) 0), 0.45f * W, 0.75f * H,
-                                                 false));
-        g.fillRect (bounds);
-    }
+    ui::hw::glassSheenOver (g, bounds, corner);
 
     // Any sounding note brightens the glass, out-of-range ones too.
     const float k = anyIn (0, 127) ? 1.0f : 0.5f;
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (roundedArea (bounds, corner));
+        g.reduceClipRegion (ui::hw::roundedRect (bounds, corner));
 
         const struct { float alpha, inset, thickness; } rings[] { { 0.07f, 3.0f, 4.2f },
                                                                   { 0.045f, 8.0f, 11.2f },
@@ -88,7 +73,7 @@ void ChordsEditor::MonitorStrip::paint (juce::Graphics& g)
         }
     }
 
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
+    g.setColour (ui::hw::caseRim);
     g.drawRoundedRectangle (juce::Rectangle<float> (0.5f, 0.5f, juce::jmax (W - 1.0f, 0.0f), juce::jmax (H - 1.0f, 0.0f)),
                             corner, 1.0f);
 
@@ -117,7 +102,7 @@ void ChordsEditor::MonitorStrip::paint (juce::Graphics& g)
 
     if (hidden)
     {
-        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x9e));
+        g.setColour (ui::hw::monitorCover);
         g.fillRoundedRectangle (bed, 6.0f);
     }
 }

@@ -14,9 +14,9 @@ AboutComponent::AboutComponent (const juce::String& text)
     body.setReadOnly (true);
     body.setCaretVisible (false);
     body.setScrollbarsShown (true);
-    body.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000u));
+    body.setColour (juce::TextEditor::backgroundColourId, hw::clear);
     body.setColour (juce::TextEditor::textColourId, colors::text);
-    body.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000u));
+    body.setColour (juce::TextEditor::outlineColourId, hw::clear);
     body.setFont (makeFont (17.5f));
     body.setText (text, false);
     addAndMakeVisible (body);
@@ -35,16 +35,16 @@ void AboutComponent::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto h = (float) getHeight();
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff23232au), 0.0f, 0.0f,
-                                             juce::Colour (0xff0a0a0fu), 0.0f, h, false));
+    g.setGradientFill (juce::ColourGradient (hw::aboutTop, 0.0f, 0.0f,
+                                             colors::background, 0.0f, h, false));
     g.fillAll();
 
     // A logo that failed to decode just leaves its place empty.
     if (logo.isValid())
         g.drawImage (logo, logoArea (logo.getBounds().toFloat(), (float) w), juce::RectanglePlacement::stretchToFit);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x807c3aedu), 40.0f, 0.0f,
-                                             juce::Colour (0x8006b6d4u), (float) (w - 40), 0.0f, false));
+    g.setGradientFill (juce::ColourGradient (colors::purple.withAlpha ((juce::uint8) 0x80), 40.0f, 0.0f,
+                                             colors::cyan.withAlpha ((juce::uint8) 0x80), (float) (w - 40), 0.0f, false));
     g.fillRect (40, 74, w - 80, 1);
 }
 

@@ -1,5 +1,8 @@
 #include "AnimatedButton.h"
 
+#include "FrameAnimator.h"
+#include "HardwarePrimitives.h"
+
 #include <cmath>
 
 namespace ui
@@ -9,60 +12,65 @@ namespace
 constexpr int tickMs = 16;
 constexpr float buttonEase = 0.4f;
 constexpr float toggleEase = 0.35f;
-constexpr float settleGap = 0.01f;
 constexpr float startGap = 0.001f;
 
 float targetOf (const juce::Button& b)
 {
     return b.getToggleState() ? 1.0f : 0.0f;
 }
+} // namespace
 
-void publish (juce::Button& b, float lit)
+template <typename ButtonBase>
+EasedLitButton<ButtonBase>::EasedLitButton (const juce::String& name, float easeFactor)
+    : ButtonBase (name), ease (easeFactor)
 {
-    b.getProperties().set ("litAmt", (double) lit);
 }
 
-// One easing tick toward the button's current target (read afresh, so a toggle flipped
-// back mid-swing is simply followed). Returns whether the swing is still going.
-bool easeToward (juce::Button& b, float& lit, float factor)
+template <typename ButtonBase>
+EasedLitButton<ButtonBase>::~EasedLitButton()
 {
-    const auto target = targetOf (b);
-    lit += (target - lit) * factor;
-
-    const bool settled = std::abs (target - lit) < settleGap;
-
-    if (settled)
-        lit = target;
-
-    publish (b, lit);
-    b.repaint();
-    return ! settled;
+    juce::Timer::stopTimer();
 }
 
-// The shared state-change rule. The first change places the glow at once (the framework
-// repaints the button for the change itself); later ones start a swing when there is a
-// gap and none is running. Returns true on the first change.
-template <typename ButtonType>
-bool applyStateChange (ButtonType& b, juce::Timer& timer, float& lit, bool& firstChangeSeen)
+// The first change places the glow at once (the framework repaints the button for the
+// change itself); later ones start a swing when there is a gap and none is running.
+template <typename ButtonBase>
+void EasedLitButton<ButtonBase>::buttonStateChanged()
 {
-    const auto target = targetOf (b);
+    const auto target = targetOf (*this);
 
     if (! firstChangeSeen)
     {
         firstChangeSeen = true;
         lit = target;
-        publish (b, lit);
-        return true;
+        hw::setLitAmount (*this, lit);
+        litChanged();
+        return;
     }
 
-    if (std::abs (target - lit) > startGap && ! timer.isTimerRunning())
-        timer.startTimer (tickMs);
-
-    return false;
+    if (std::abs (target - lit) > startGap && ! juce::Timer::isTimerRunning())
+        juce::Timer::startTimer (tickMs);
 }
-} // namespace
 
-AnimatedButton::AnimatedButton (const juce::String& name) : juce::TextButton (name) {}
+// One tick toward the current target (read afresh, so a toggle flipped back mid-swing is
+// simply followed).
+template <typename ButtonBase>
+void EasedLitButton<ButtonBase>::timerCallback()
+{
+    const bool moving = easeToward (lit, targetOf (*this), ease);
+    hw::setLitAmount (*this, lit);
+    this->repaint();
+
+    if (! moving)
+        juce::Timer::stopTimer();
+
+    litChanged();
+}
+
+template class EasedLitButton<juce::TextButton>;
+template class EasedLitButton<juce::ToggleButton>;
+
+AnimatedButton::AnimatedButton (const juce::String& name) : EasedLitButton (name, buttonEase) {}
 
 AnimatedButton::~AnimatedButton()
 {
@@ -70,36 +78,13 @@ AnimatedButton::~AnimatedButton()
     onAnimate = nullptr;
 }
 
-void AnimatedButton::buttonStateChanged()
+void AnimatedButton::litChanged()
 {
-    if (applyStateChange (*this, *this, lit, firstChangeSeen) && onAnimate != nullptr)
-        onAnimate();
-}
-
-void AnimatedButton::timerCallback()
-{
-    if (! easeToward (*this, lit, buttonEase))
-        stopTimer();
-
     if (onAnimate != nullptr)
         onAnimate();
 }
 
-AnimatedToggle::AnimatedToggle (const juce::String& name) : juce::ToggleButton (name) {}
+AnimatedToggle::AnimatedToggle (const juce::String& name) : EasedLitButton (name, toggleEase) {}
 
-AnimatedToggle::~AnimatedToggle()
-{
-    stopTimer();
-}
-
-void AnimatedToggle::buttonStateChanged()
-{
-    applyStateChange (*this, *this, lit, firstChangeSeen);
-}
-
-void AnimatedToggle::timerCallback()
-{
-    if (! easeToward (*this, lit, toggleEase))
-        stopTimer();
-}
+AnimatedToggle::~AnimatedToggle() = default;
 } // namespace ui

@@ -11,9 +11,34 @@
 // Message thread.
 namespace ui
 {
-// A text button that eases its glow over about 160 ms (10 ticks for a full swing).
-class AnimatedButton : public juce::TextButton,
+// The easing both share, over any button class; `easeFactor` is the fraction of the gap
+// closed per tick.
+template <typename ButtonBase>
+class EasedLitButton : public ButtonBase,
                        public juce::Timer
+{
+public:
+    EasedLitButton (const juce::String& name, float easeFactor);
+    ~EasedLitButton() override;
+
+    // The amount last published as "litAmt".
+    float getLitValue() const noexcept { return lit; }
+
+    void buttonStateChanged() override;
+    void timerCallback() override;
+
+protected:
+    // After every change of the lit amount: the first jump and every tick.
+    virtual void litChanged() {}
+
+private:
+    const float ease;
+    float lit = 0.0f;
+    bool firstChangeSeen = false;
+};
+
+// A text button that eases its glow over about 160 ms (10 ticks for a full swing).
+class AnimatedButton : public EasedLitButton<juce::TextButton>
 {
 public:
     explicit AnimatedButton (const juce::String& name);
@@ -23,34 +48,18 @@ public:
     // owner can repaint glows drawn outside the button.
     std::function<void()> onAnimate;
 
-    // The amount last published as "litAmt".
-    float getLitValue() const noexcept { return lit; }
-
-    void buttonStateChanged() override;
-    void timerCallback() override;
-
 private:
-
-    float lit = 0.0f;
-    bool firstChangeSeen = false;
+    void litChanged() override;
 };
 
 // A slide switch with the same easing, a little slower (11 ticks) and without a callback.
-class AnimatedToggle : public juce::ToggleButton,
-                       public juce::Timer
+class AnimatedToggle : public EasedLitButton<juce::ToggleButton>
 {
 public:
     explicit AnimatedToggle (const juce::String& name);
     ~AnimatedToggle() override;
-
-    float getLitValue() const noexcept { return lit; }
-
-    void buttonStateChanged() override;
-    void timerCallback() override;
-
-private:
-
-    float lit = 0.0f;
-    bool firstChangeSeen = false;
 };
+
+extern template class EasedLitButton<juce::TextButton>;
+extern template class EasedLitButton<juce::ToggleButton>;
 } // namespace ui

@@ -16,46 +16,39 @@ juce::Rectangle<float> innerOutline (juce::Rectangle<float> area)
              juce::jmax (area.getWidth() - 1.0f, 0.0f), juce::jmax (area.getHeight() - 1.0f, 0.0f) };
 }
 
-juce::Path roundedRect (juce::Rectangle<float> area, float corner)
+juce::ColourGradient linear (juce::Colour from, float x1, float y1, juce::Colour to, float x2, float y2)
 {
-    juce::Path p;
-    p.addRoundedRectangle (area, corner);
-    return p;
+    return { from, x1, y1, to, x2, y2, false };
 }
 
-juce::ColourGradient linear (juce::uint32 from, float x1, float y1, juce::uint32 to, float x2, float y2)
+juce::ColourGradient radial (juce::Colour from, float x1, float y1, juce::Colour to, float x2, float y2)
 {
-    return { juce::Colour (from), x1, y1, juce::Colour (to), x2, y2, false };
-}
-
-juce::ColourGradient radial (juce::uint32 from, float x1, float y1, juce::uint32 to, float x2, float y2)
-{
-    return { juce::Colour (from), x1, y1, juce::Colour (to), x2, y2, true };
+    return { from, x1, y1, to, x2, y2, true };
 }
 
 void plateMetal (juce::Graphics& g, juce::Rectangle<float> area, float r)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    auto base = linear (0xff2b2f38u, x, y, 0xff141519u, x, y + h);
-    base.addColour (0.46, juce::Colour (0xff1d2025u));
+    auto base = linear (plateTop, x, y, plateBottom, x, y + h);
+    base.addColour (0.46, plateMiddle);
     g.setGradientFill (base);
     g.fillRoundedRectangle (area, r);
 
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (roundedRect (area, r));
-        g.setGradientFill (linear (0x06ffffffu, x, y, 0x00ffffffu, x, y + 0.3f * h));
+        g.setGradientFill (linear (plateSheen, x, y, clearWhite, x, y + 0.3f * h));
         g.fillRect (juce::Rectangle<float> (x, y, w, juce::jmax (0.3f * h, 0.0f)));
     }
 
     g.setColour (metalLine);
     g.drawRoundedRectangle (innerOutline (area), r, 1.0f);
 
-    g.setColour (juce::Colour (0x1cffffffu));
+    g.setColour (plateTopLine);
     g.drawLine (x + r, y + 1.0f, x + w - r, y + 1.0f, 1.0f);
 
-    g.setColour (juce::Colour (0x80000000u));
+    g.setColour (plateFootLine);
     g.drawLine (x + r, y + h - 1.0f, x + w - r, y + h - 1.0f, 1.0f);
 }
 
@@ -64,14 +57,10 @@ void panelMetal (juce::Graphics& g, juce::Rectangle<float> area, float r)
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
     // Nearly horizontal and slightly falling: the bands read as brushing across the panel.
-    auto base = linear (0xff131417u, x, y, 0xff161719u, x + w, y + 0.12f * h);
-    base.addColour (0.13, juce::Colour (0xff23262cu));
-    base.addColour (0.27, juce::Colour (0xff363c48u));
-    base.addColour (0.39, juce::Colour (0xff424b5du));
-    base.addColour (0.51, juce::Colour (0xff23262cu));
-    base.addColour (0.64, juce::Colour (0xff373d48u));
-    base.addColour (0.75, juce::Colour (0xff3c4351u));
-    base.addColour (0.89, juce::Colour (0xff202226u));
+    const auto bands = std::size (panelBands);
+    auto base = linear (panelBands[0].colour, x, y, panelBands[bands - 1].colour, x + w, y + 0.12f * h);
+    for (size_t i = 1; i + 1 < bands; ++i)
+        base.addColour (panelBands[i].position, panelBands[i].colour);
     g.setGradientFill (base);
     g.fillRoundedRectangle (area, r);
 
@@ -85,25 +74,25 @@ void panelMetal (juce::Graphics& g, juce::Rectangle<float> area, float r)
             g.fillRect (area);
         };
 
-        sheen (radial (0x04ffffffu, x + 0.3f * w, y - 0.15f * h, 0x00ffffffu, x + 0.8f * w, y - 0.15f * h));
-        sheen (radial (0x05b0c6ecu, x + 0.88f * w, y + 1.18f * h, 0x00ffffffu, x + 0.3f * w, y + 0.55f * h));
-        sheen (radial (0x05ffffffu, x + w, y - 0.08f * h, 0x00ffffffu, x + 0.55f * w, y + 0.3f * h));
+        sheen (radial (panelSheenLeft, x + 0.3f * w, y - 0.15f * h, clearWhite, x + 0.8f * w, y - 0.15f * h));
+        sheen (radial (panelSheenBlue, x + 0.88f * w, y + 1.18f * h, clearWhite, x + 0.3f * w, y + 0.55f * h));
+        sheen (radial (panelSheenRight, x + w, y - 0.08f * h, clearWhite, x + 0.55f * w, y + 0.3f * h));
 
-        auto across = linear (0x00ffffffu, x + 0.3f * w, y, 0x00ffffffu, x + 0.9f * w, y);
-        across.addColour (0.42, juce::Colour (0x03ffffffu));
-        across.addColour (0.7, juce::Colour (0x01ffffffu));
+        auto across = linear (clearWhite, x + 0.3f * w, y, clearWhite, x + 0.9f * w, y);
+        across.addColour (0.42, panelAcrossPeak);
+        across.addColour (0.7, panelAcrossTail);
         sheen (across);
 
-        auto down = linear (0x03ffffffu, x, y, 0x01ced8eeu, x, y + h);
-        down.addColour (0.2, juce::Colour (0x00ffffffu));
-        down.addColour (0.8, juce::Colour (0x00ffffffu));
+        auto down = linear (panelDownTop, x, y, panelDownBottom, x, y + h);
+        down.addColour (0.2, clearWhite);
+        down.addColour (0.8, clearWhite);
         sheen (down);
 
-        g.setGradientFill (linear (0x00000000u, x, y + h - 10.0f, 0x66000000u, x, y + h));
+        g.setGradientFill (linear (clear, x, y + h - 10.0f, panelFootShade, x, y + h));
         g.fillRect (juce::Rectangle<float> (x, y + h - 10.0f, w, 10.0f));
     }
 
-    g.setColour (juce::Colour (0x24ffffffu));
+    g.setColour (topEdgeLight);
     g.drawLine (x + r, y + 1.5f, x + w - r, y + 1.5f, 2.0f);
 
     g.setColour (metalLine);
@@ -140,11 +129,8 @@ void plate (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& la
 
     g.setFont (makeFont (15.5f).boldened());
 
-    g.setColour (juce::Colour (0xcc000000u));
-    g.drawText (label, juce::Rectangle<int> ((int) lx + 1, y + 8, w, 18), juce::Justification::centredLeft, true);
-
-    g.setColour (juce::Colour (0xffc2c5d0u));
-    g.drawText (label, juce::Rectangle<int> ((int) lx, y + 7, w, 18), juce::Justification::centredLeft, true);
+    shadowedText (g, label, juce::Rectangle<int> ((int) lx, y + 7, w, 18).toFloat(), juce::Justification::centredLeft,
+                  plateLabel);
 }
 
 float perceivedBrightness (juce::Colour colour)
@@ -161,7 +147,7 @@ juce::Colour button (juce::Graphics& g, juce::Rectangle<float> area, float lit, 
 
     lit = juce::jlimit (0.0f, 1.0f, lit);
 
-    const auto light = juce::Colour (0xff30323au), mid = juce::Colour (0xff23252bu), dark = juce::Colour (0xff191a1eu);
+    const auto light = keyFaceLight, mid = keyFaceMiddle, dark = keyFaceDark;
     juce::ColourGradient face (down ? dark : light, x, y, down ? light : dark, x, y + h, false);
     face.addColour (0.46, mid);
     g.setGradientFill (face);
@@ -172,11 +158,11 @@ juce::Colour button (juce::Graphics& g, juce::Rectangle<float> area, float lit, 
 
     if (! down)
     {
-        g.setColour (juce::Colour (0x24ffffffu));
+        g.setColour (topEdgeLight);
         g.drawLine (x + 3.0f, y + 1.0f, x + w - 3.0f, y + 1.0f, 1.0f);
     }
 
-    const auto unlitCaption = juce::Colour (highlighted ? 0xffe8eaf1u : 0xffc0c4d0u);
+    const auto unlitCaption = highlighted ? keyCaptionHover : keyCaption;
 
     if (lit <= 0.004f)
         return unlitCaption;
@@ -189,10 +175,10 @@ juce::Colour button (juce::Graphics& g, juce::Rectangle<float> area, float lit, 
         g.setGradientFill (glow);
         g.fillRoundedRectangle (area, corner);
 
-        g.setGradientFill (linear (0x00000000u, x, y + h - 7.0f, 0x47000000u, x, y + h));
+        g.setGradientFill (linear (clear, x, y + h - 7.0f, keyFootShade, x, y + h));
         g.fillRoundedRectangle (x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), corner);
 
-        g.setColour (juce::Colour (0x8cffffffu));
+        g.setColour (litKeyTopLine);
         g.drawLine (x + 4.0f, y + 1.0f, x + w - 4.0f, y + 1.0f, 1.0f);
 
         g.setColour (accent.interpolatedWith (juce::Colours::black, 0.55f));
@@ -200,7 +186,7 @@ juce::Colour button (juce::Graphics& g, juce::Rectangle<float> area, float lit, 
     }
     g.endTransparencyLayer();
 
-    const auto litCaption = juce::Colour (perceivedBrightness (accent) > 0.45f ? 0xff07120du : 0xffd6d9e4u);
+    const auto litCaption = perceivedBrightness (accent) > 0.45f ? keyCaptionOnBright : keyCaptionOnDark;
     return unlitCaption.interpolatedWith (litCaption, lit);
 }
 } // namespace ui::hw

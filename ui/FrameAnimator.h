@@ -15,4 +15,8 @@ public:
 
     void timerCallback() override;
 };
+
+// The kit's easing, one tick of it: moves `value` the fraction `factor` of the way to
+// `target`, and onto it once closer than 0.01. Returns whether it is still moving.
+bool easeToward (float& value, float target, float factor) noexcept;
 } // namespace ui

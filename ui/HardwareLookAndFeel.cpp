@@ -14,13 +14,6 @@ namespace ui
 {
 namespace
 {
-juce::Path roundedRect (juce::Rectangle<float> area, float corner)
-{
-    juce::Path p;
-    p.addRoundedRectangle (area, corner);
-    return p;
-}
-
 void drawStandardTrack (juce::Graphics& g, int x, float cy, int width, float sliderPos, juce::Slider& slider)
 {
     const auto fx = (float) x, fw = (float) width;
@@ -29,7 +22,7 @@ void drawStandardTrack (juce::Graphics& g, int x, float cy, int width, float sli
 
     auto fill = slider.findColour (juce::Slider::trackColourId);
     if (fill.getAlpha() < 40)
-        fill = juce::Colour (0xff10b981u);  // an unset or nearly clear track colour still shows
+        fill = colors::green;  // an unset or nearly clear track colour still shows
 
     const auto pos = juce::jlimit (fx, fx + fw, sliderPos);
     const auto fillWidth = juce::jmax (pos - fx, 0.0f);
@@ -40,9 +33,9 @@ void drawStandardTrack (juce::Graphics& g, int x, float cy, int width, float sli
     g.fillRoundedRectangle (fx, cy - 3.0f, fillWidth, 6.0f, 3.0f);
 
     const auto tx = pos - 7.5f, ty = cy - 7.5f;
-    g.setGradientFill ({ juce::Colour (0xff4a4d55u), tx, ty, juce::Colour (0xff131418u), tx, ty + 15.0f, false });
+    g.setGradientFill ({ hw::thumbTop, tx, ty, hw::thumbBottom, tx, ty + 15.0f, false });
     g.fillEllipse (tx, ty, 15.0f, 15.0f);
-    g.setColour (juce::Colour (0x59ffffffu));
+    g.setColour (hw::thumbHighlight);
     g.drawEllipse (tx + 0.5f, ty + 0.5f, 14.0f, 14.0f, 1.0f);
 }
 
@@ -51,25 +44,25 @@ void drawTempoReadout (juce::Graphics& g, juce::Rectangle<float> bounds, juce::S
     const auto x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth(), h = bounds.getHeight();
     const auto cx = x + w / 2.0f;
 
-    const auto c1 = juce::Colour (0xff031e15u).withMultipliedSaturation (1.4f);
-    const auto c2 = juce::Colour (0xff06120du).interpolatedWith (juce::Colour (0xff010b08u), 0.5f);
+    const auto c1 = hw::readoutTop.withMultipliedSaturation (1.4f);
+    const auto c2 = hw::readoutBottom.interpolatedWith (hw::readoutDeep, 0.5f);
     g.setGradientFill ({ c1, cx, y, c2, cx, y + h, false });
     g.fillRoundedRectangle (bounds, 8.0f);
 
-    g.setColour (juce::Colour (0x0d10b981u));
+    g.setColour (hw::led.withAlpha ((juce::uint8) 0x0d));
     g.fillRoundedRectangle (x + 2.0f, y + 2.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f), 6.0f);
 
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (roundedRect (bounds, 8.0f));
-        g.setGradientFill ({ juce::Colour (0x1affffffu), x, y, juce::Colour (0x00ffffffu), cx, y + h / 2.0f, false });
+        g.reduceClipRegion (hw::roundedRect (bounds, 8.0f));
+        g.setGradientFill ({ hw::readoutGlare, x, y, hw::clearWhite, cx, y + h / 2.0f, false });
         g.fillRect (bounds);
     }
 
-    g.setColour (juce::Colour (0xb2000000u));
+    g.setColour (hw::readoutRim);
     g.drawRoundedRectangle (x + 0.5f, y + 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 8.0f, 1.0f);
 
-    const auto led = juce::Colour (slider.isEnabled() ? 0xff4dcba1u : 0x8c4dcba1u);
+    const auto led = slider.isEnabled() ? hw::readoutDigits : hw::readoutDigits.withAlpha ((juce::uint8) 0x8c);
 
     // The value without its unit; the caption says what it is.
     const auto text = slider.getTextFromValue (slider.getValue()).upToFirstOccurrenceOf (" ", false, false);
@@ -93,14 +86,14 @@ void drawTempoReadout (juce::Graphics& g, juce::Rectangle<float> bounds, juce::S
 
     const auto span = juce::jmax (slider.getMaximum() - slider.getMinimum(), 1.0);
     const auto p = (slider.getValue() - slider.getMinimum()) / span;
-    g.setColour (juce::Colour (0x73000000u));
+    g.setColour (hw::readoutBarTrack);
     g.fillRoundedRectangle (x + 5.0f, y + h - 5.0f, w - 10.0f, 2.0f, 1.0f);
     g.setColour (led);
     g.fillRoundedRectangle (x + 5.0f, y + h - 5.0f, juce::jmax ((float) ((w - 10.0f) * p), 2.0f), 2.0f, 1.0f);
 
     juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (roundedRect (bounds, 8.0f));
-    g.setColour (juce::Colour (0x2e000000u));
+    g.reduceClipRegion (hw::roundedRect (bounds, 8.0f));
+    g.setColour (hw::readoutScanline);
     for (auto yy = y; yy < y + h; yy += 3.0f)
         g.fillRect (juce::Rectangle<float> (x, yy, w, 1.0f));
 }
@@ -115,11 +108,11 @@ public:
         setDefaultSansSerifTypeface (juce::Typeface::createSystemTypefaceFor (
             BinaryData::SpaceGroteskMedium_ttf, (size_t) BinaryData::SpaceGroteskMedium_ttfSize));
 
-        setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff10b981u));
-        setColour (juce::TextButton::textColourOffId, juce::Colour (0xffc0c4d0u));
-        setColour (juce::TextButton::textColourOnId, juce::Colour (0xff07120du));
-        setColour (juce::ToggleButton::textColourId, juce::Colour (0xffaeb2c0u));
-        setColour (juce::ToggleButton::tickColourId, juce::Colour (0xff10b981u));
+        setColour (juce::TextButton::buttonOnColourId, hw::led);
+        setColour (juce::TextButton::textColourOffId, hw::keyCaption);
+        setColour (juce::TextButton::textColourOnId, hw::keyCaptionOnBright);
+        setColour (juce::ToggleButton::textColourId, hw::switchLabel);
+        setColour (juce::ToggleButton::tickColourId, hw::led);
     }
 
     ~HardwareLookAndFeel() override = default;
@@ -181,30 +174,30 @@ public:
 
         if (lit > 0.004f)
         {
-            const auto pill = roundedRect (slot, 9.0f);
+            const auto pill = hw::roundedRect (slot, 9.0f);
             hw::dropGlow (g, pill, accent.withAlpha (lit * 0.55f), 7);
 
             g.beginTransparencyLayer (lit);
             g.setGradientFill ({ accent.interpolatedWith (juce::Colours::black, 0.3f), 5.0f, y0,
                                  accent, 5.0f, y0 + 18.0f, false });
             g.fillPath (pill);
-            g.setColour (juce::Colour (0x4c000000u));
+            g.setColour (hw::switchPillLine);
             g.drawLine (14.0f, y0 + 1.0f, 34.0f, y0 + 1.0f, 1.2f);
             g.endTransparencyLayer();
         }
 
         const auto tx = 7.0f + lit * 20.0f, ty = y0 + 2.0f;
 
-        g.setColour (juce::Colour (0x80000000u));
+        g.setColour (hw::switchKnobShadow);
         g.fillEllipse (tx - 0.4f, ty + 0.8f, 14.8f, 14.8f);
 
-        juce::ColourGradient body (juce::Colour (0xff4d5058u), tx + 5.6f, ty + 4.48f,
-                                   juce::Colour (0xff16171bu), tx + 14.0f, ty + 14.0f, true);
-        body.addColour (0.6, juce::Colour (0xff2a2c31u));
+        juce::ColourGradient body (hw::switchKnobLight, tx + 5.6f, ty + 4.48f,
+                                   hw::switchKnobDark, tx + 14.0f, ty + 14.0f, true);
+        body.addColour (0.6, hw::switchKnobMid);
         g.setGradientFill (body);
         g.fillEllipse (tx, ty, 14.0f, 14.0f);
 
-        g.setColour (juce::Colour (0x59ffffffu));
+        g.setColour (hw::thumbHighlight);
         g.drawLine (tx + 3.5f, ty + 1.0f, tx + 10.5f, ty + 1.0f, 1.0f);
 
         auto label = button.findColour (juce::ToggleButton::textColourId);
@@ -213,12 +206,7 @@ public:
 
         const auto textWidth = juce::jmax (0.0f, w - 52.0f);
         g.setFont (makeFont (14.0f).boldened());
-        g.setColour (juce::Colour (0xcc000000u));
-        g.drawText (button.getButtonText(), juce::Rectangle<float> (53.0f, 1.0f, textWidth, h),
-                    juce::Justification::centredLeft, true);
-        g.setColour (label);
-        g.drawText (button.getButtonText(), juce::Rectangle<float> (52.0f, 0.0f, textWidth, h),
-                    juce::Justification::centredLeft, true);
+        hw::shadowedText (g, button.getButtonText(), { 52.0f, 0.0f, textWidth, h }, juce::Justification::centredLeft, label);
     }
 
     void drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
@@ -227,11 +215,11 @@ public:
         const auto x = (float) area.getX(), y = (float) area.getY();
         const auto w = (float) area.getWidth(), h = (float) area.getHeight();
 
-        g.setGradientFill ({ juce::Colour (0x8c7c3aedu), x + 10.0f, y + 4.0f, juce::Colour (0x8c06b6d4u), x + w - 10.0f, y + 4.0f, false });
+        g.setGradientFill ({ colors::purple.withAlpha ((juce::uint8) 0x8c), x + 10.0f, y + 4.0f, colors::cyan.withAlpha ((juce::uint8) 0x8c), x + w - 10.0f, y + 4.0f, false });
         g.fillRect (juce::Rectangle<float> (x + 10.0f, y + 4.0f, w - 20.0f, 1.5f));
 
         g.setFont (makeFont (13.5f).boldened());
-        g.setColour (juce::Colour (0xffe8e8f0u));
+        g.setColour (colors::text);
         g.drawText (sectionName.toUpperCase(),
                     juce::Rectangle<float> (x + 12.0f, y + 4.0f, juce::jmax (0.0f, w - 24.0f), juce::jmax (0.0f, h - 4.0f)),
                     juce::Justification::centredLeft, true);
@@ -249,7 +237,7 @@ public:
         chevron.startNewSubPath (w - 18.0f, h / 2.0f - 2.0f);
         chevron.lineTo (w - 14.0f, h / 2.0f + 2.5f);
         chevron.lineTo (w - 10.0f, h / 2.0f - 2.0f);
-        g.setColour (juce::Colour (0xff7f8496u));
+        g.setColour (hw::chevron);
         g.strokePath (chevron, juce::PathStrokeType (1.6f));
     }
 

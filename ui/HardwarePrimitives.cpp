@@ -6,26 +6,53 @@ namespace ui::hw
 {
 namespace
 {
-juce::ColourGradient vertical (juce::Colour top, juce::Colour bottom, juce::Rectangle<float> area)
-{
-    return { top, area.getX(), area.getY(), bottom, area.getX(), area.getBottom(), false };
-}
+const juce::Identifier litKey { "litAmt" };
 
 // Larger glow images would cost far more than any panel shape needs; such shapes get none.
 constexpr double maxGlowImageSide = 4096.0;
 } // namespace
 
+juce::Path roundedRect (juce::Rectangle<float> area, float corner)
+{
+    juce::Path p;
+    p.addRoundedRectangle (area, corner);
+    return p;
+}
+
+juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, juce::Rectangle<float> area)
+{
+    return { top, area.getX(), area.getY(), bottom, area.getX(), area.getBottom(), false };
+}
+
+void shadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Justification justification, juce::Colour colour, juce::Colour shadow)
+{
+    g.setColour (shadow);
+    g.drawText (text, area.translated (1.0f, 1.0f), justification, true);
+    g.setColour (colour);
+    g.drawText (text, area, justification, true);
+}
+
+void glassSheenOver (juce::Graphics& g, juce::Rectangle<float> area, float corner)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (roundedRect (area, corner));
+    g.setGradientFill ({ glassSheen, area.getX(), area.getY(),
+                         clearWhite, area.getX() + 0.45f * area.getWidth(), area.getY() + 0.75f * area.getHeight(), false });
+    g.fillRect (area);
+}
+
 void insetWell (juce::Graphics& g, juce::Rectangle<float> area, float corner)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    g.setGradientFill (vertical (juce::Colour (0xff101114u), juce::Colour (0xff1a1b20u), area));
+    g.setGradientFill (verticalGradient (wellTop, wellBottom, area));
     g.fillRoundedRectangle (area, corner);
 
-    g.setColour (juce::Colour (0x8c000000u));
+    g.setColour (wellTopShadow);
     g.drawLine (x + corner, y + 0.8f, x + w - corner, y + 0.8f, 1.4f);
 
-    g.setColour (juce::Colour (0x0affffffu));
+    g.setColour (wellBottomLight);
     g.drawLine (x + corner, y + h - 0.8f, x + w - corner, y + h - 0.8f, 1.0f);
 }
 
@@ -123,8 +150,7 @@ void keyBloom (juce::Graphics& g, const juce::Component& component, juce::Colour
     if (amount <= 0.01f)
         return;
 
-    juce::Path shape;
-    shape.addRoundedRectangle (component.getBounds().toFloat(), cornerRadius);
+    const auto shape = roundedRect (component.getBounds().toFloat(), cornerRadius);
 
     dropGlow (g, shape, colour.withAlpha (0.5f * amount), 15);
     dropGlow (g, shape, colour.withAlpha (0.45f * amount), 6);
@@ -133,7 +159,12 @@ void keyBloom (juce::Graphics& g, const juce::Component& component, juce::Colour
 float litAmount (const juce::Button& button)
 {
     const juce::var fallback (button.getToggleState() ? 1.0 : 0.0);
-    return (float) (double) button.getProperties().getWithDefault ("litAmt", fallback);
+    return (float) (double) button.getProperties().getWithDefault (litKey, fallback);
+}
+
+void setLitAmount (juce::Button& button, float amount)
+{
+    button.getProperties().set (litKey, (double) amount);
 }
 
 void ledDot (juce::Graphics& g, juce::Point<float> centre, float level, juce::Colour colour,
@@ -144,12 +175,12 @@ void ledDot (juce::Graphics& g, juce::Point<float> centre, float level, juce::Co
 
     level = juce::jlimit (0.0f, 1.0f, level);
 
-    g.setGradientFill ({ juce::Colour (0xff3a3d44u), box.getX() + 0.4f * d, box.getY() + 0.35f * d,
-                         juce::Colour (0xff202226u), box.getX() + d, box.getY() + d, true });
+    g.setGradientFill ({ bezelLight, box.getX() + 0.4f * d, box.getY() + 0.35f * d,
+                         bezelDark, box.getX() + d, box.getY() + d, true });
     g.fillEllipse (box);
 
     const auto rimSide = juce::jmax (d - 0.6f, 0.0f);
-    g.setColour (juce::Colour (0x99000000u));
+    g.setColour (rimShadow);
     g.drawEllipse ({ box.getX() + 0.3f, box.getY() + 0.3f, rimSide, rimSide }, 0.8f);
 
     if (level <= 0.004f)
@@ -173,18 +204,18 @@ void screw (juce::Graphics& g, juce::Point<float> centre, float radius, float sl
     const auto s = radius / 5.0f;
     const auto cx = centre.x, cy = centre.y;
 
-    juce::ColourGradient dome (juce::Colour (0xff3d4046u), cx - 1.0f * s, cy - 1.6f * s,
-                               juce::Colour (0xff0d0e11u), cx + 5.0f * s, cy + 5.0f * s, true);
-    dome.addColour (0.58, juce::Colour (0xff202226u));
+    juce::ColourGradient dome (screwLight, cx - 1.0f * s, cy - 1.6f * s,
+                               screwDark, cx + 5.0f * s, cy + 5.0f * s, true);
+    dome.addColour (0.58, bezelDark);
     g.setGradientFill (dome);
     g.fillEllipse (cx - 5.0f * s, cy - 5.0f * s, 10.0f * s, 10.0f * s);
 
-    g.setColour (juce::Colour (0x99000000u));
+    g.setColour (rimShadow);
     g.drawEllipse (cx - 4.7f * s, cy - 4.7f * s, 9.4f * s, 9.4f * s, 0.6f * s);
 
     juce::Path slot;
     slot.addRoundedRectangle (cx - 2.9f * s, cy - 0.6f * s, 5.8f * s, 1.2f * s, 0.6f * s);
-    g.setColour (juce::Colour (0xa6000000u));
+    g.setColour (screwSlot);
     g.fillPath (slot, juce::AffineTransform::rotation (slotDegrees * 0.0174533f, cx, cy));
 }
 } // namespace ui::hw

@@ -13,6 +13,20 @@
 // thread only.
 namespace ui::hw
 {
+// A path of the rectangle with rounded corners, for clipping or filling.
+juce::Path roundedRect (juce::Rectangle<float> area, float corner);
+
+// A gradient from `top` at the area's top edge to `bottom` at its bottom edge.
+juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, juce::Rectangle<float> area);
+
+// The text in the context's current font, justified in the area and shortened with an
+// ellipsis when too long, over a copy in `shadow` one pixel right and down.
+void shadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                   juce::Justification justification, juce::Colour colour, juce::Colour shadow = textShadow);
+
+// The faint diagonal sheen over a card or the MONITOR glass, clipped to its rounded area.
+void glassSheenOver (juce::Graphics& g, juce::Rectangle<float> area, float corner);
+
 // A recessed well over the area, with the given corner radius.
 void insetWell (juce::Graphics& g, juce::Rectangle<float> area, float corner);
 
@@ -37,6 +51,9 @@ void keyBloom (juce::Graphics& g, const juce::Component& component, juce::Colour
 // How far the button is drawn lit: its "litAmt" property, or 1 / 0 from its toggle
 // state when it has none. Not clamped.
 float litAmount (const juce::Button& button);
+
+// Sets the "litAmt" property that litAmount reads (stored as a double). Repaints nothing.
+void setLitAmount (juce::Button& button, float amount);
 
 // An LED with its bezel, lit by `level` (clamped to 0..1).
 void ledDot (juce::Graphics& g, juce::Point<float> centre, float level, juce::Colour colour,

@@ -1,6 +1,7 @@
 #include "Keybed.h"
 
 #include "Colours.h"
+#include "HardwarePrimitives.h"
 
 namespace ui::hw
 {
@@ -15,14 +16,9 @@ juce::Path keyShape (juce::Rectangle<float> key)
     return p;
 }
 
-juce::ColourGradient downKey (juce::Rectangle<float> key, juce::Colour top, juce::Colour bottom)
+void keyHighlight (juce::Graphics& g, juce::Rectangle<float> key, juce::Colour colour, float thickness)
 {
-    return { top, key.getX(), key.getY(), bottom, key.getX(), key.getBottom(), false };
-}
-
-void keyHighlight (juce::Graphics& g, juce::Rectangle<float> key, juce::uint32 colour, float thickness)
-{
-    g.setColour (juce::Colour (colour));
+    g.setColour (colour);
     g.drawLine (key.getX() + 1.0f, key.getY() + 0.8f, key.getRight() - 1.0f, key.getY() + 0.8f, thickness);
 }
 
@@ -43,6 +39,153 @@ void litBand (juce::Graphics& g, juce::Rectangle<float> key, const juce::Path& s
     g.reduceClipRegion (shape);
     g.setGradientFill (fill);
     g.fillRect (band);
+}
+
+// The white keys: ivory, or the accent once fully lit, with a lit band below otherwise.
+void paintWhiteKey (juce::Graphics& g, juce::Rectangle<float> key, float lit, juce::Colour accent)
+{
+    const auto shape = keyShape (key);
+
+    if (lit >= 0.999f)
+    {
+        g.setGradientFill (verticalGradient (accent.brighter (0.1f), accent.darker (0.08f), key));
+        g.fillPath (shape);
+        keyHighlight (g, key, litIvoryEdge, 1.2f);
+        return;
+    }
+
+    auto ivory = verticalGradient (ivoryTop, ivoryBottom, key);
+    ivory.addColour (0.68, ivoryMiddle);
+    g.setGradientFill (ivory);
+    g.fillPath (shape);
+
+    if (lit > 0.0f)
+        litBand (g, key, shape, lit, accent, true);
+
+    keyHighlight (g, key, keyEdge, 1.0f);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (shape);
+    g.setGradientFill ({ clear, key.getX(), key.getBottom() - 5.0f,
+                         keyFootShade, key.getX(), key.getBottom(), false });
+    g.fillRect (juce::Rectangle<float> (key.getX(), key.getBottom() - 5.0f, key.getWidth(), 5.0f));
+}
+
+// The black keys: ebony, or the accent once fully lit.
+void paintBlackKey (juce::Graphics& g, juce::Rectangle<float> key, float lit, juce::Colour accent)
+{
+    const auto shape = keyShape (key);
+
+    if (lit >= 0.999f)
+    {
+        g.setGradientFill (verticalGradient (accent.brighter (0.15f), accent.darker (0.05f), key));
+        g.fillPath (shape);
+        keyHighlight (g, key, keyEdge, 1.0f);
+        return;
+    }
+
+    g.setGradientFill (verticalGradient (ebonyTop, ebonyBottom, key));
+    g.fillPath (shape);
+
+    if (lit > 0.0f)
+        litBand (g, key, shape, lit, accent, false);
+
+    keyHighlight (g, key, topEdgeLight, 1.0f);
+}
+
+void paintKey (juce::Graphics& g, bool black, juce::Rectangle<float> key, float lit, juce::Colour accent)
+{
+    if (black)
+        paintBlackKey (g, key, lit, accent);
+    else
+        paintWhiteKey (g, key, lit, accent);
+}
+
+// One keybed being painted: its layout, its notes and how lit each is.
+struct Keys
+{
+    const KeybedLayout& layout;
+    int lowestNote, highestNote;
+    const std::function<float (int)>& litAmount;
+
+    // Calls `visit (rect, note)` for every key of one colour.
+    void forEach (bool black, const std::function<void (juce::Rectangle<float>, int)>& visit) const
+    {
+        int whiteIndex = 0;
+
+        for (int n = lowestNote; n <= highestNote; ++n)
+        {
+            if (isBlackKey (n) == black)
+                visit (black ? layout.blackKey (whiteIndex) : layout.whiteKey (whiteIndex), n);
+
+            if (! isBlackKey (n))
+                ++whiteIndex;
+        }
+    }
+};
+
+// The glow layer: key shapes painted in white into an image over the layout's layer
+// area, then drawn back as a blurred shadow.
+juce::Image renderLayer (juce::Rectangle<int> layerArea, const std::function<void (juce::Graphics&)>& painter)
+{
+    juce::Image image (juce::Image::ARGB, layerArea.getWidth(), layerArea.getHeight(), true);
+    juce::Graphics lg (image);
+    lg.addTransform (juce::AffineTransform::translation ((float) -layerArea.getX(), (float) -layerArea.getY()));
+    lg.setColour (juce::Colours::white);
+    painter (lg);
+    return image;
+}
+
+void drawLayer (juce::Graphics& g, juce::Rectangle<int> layerArea, const juce::Image& mask, const juce::DropShadow& shadow)
+{
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::translation ((float) layerArea.getX(), (float) layerArea.getY()));
+    shadow.drawForImage (g, mask);
+}
+
+// Lit keys of one colour stand sharp on their own glow, which also spreads over unlit
+// neighbours.
+void glowLitKeys (juce::Graphics& g, const Keys& keys, bool black, juce::Colour accent)
+{
+    const auto mask = renderLayer (keys.layout.layer, [&] (juce::Graphics& lg)
+    {
+        keys.forEach (black, [&] (juce::Rectangle<float> key, int n)
+        {
+            if (keys.litAmount (n) > 0.0f)
+                lg.fillPath (keyShape (key));
+        });
+    });
+    drawLayer (g, keys.layout.layer, mask, juce::DropShadow (accent.withAlpha ((juce::uint8) 0xd9), 12, {}));
+
+    keys.forEach (black, [&] (juce::Rectangle<float> key, int n)
+    {
+        const auto lit = keys.litAmount (n);
+
+        if (lit > 0.0f)
+            paintKey (g, black, key, lit, accent);
+    });
+}
+
+// The shadow the black keys cast on the white ones.
+void blackKeyShadow (juce::Graphics& g, const Keys& keys)
+{
+    const auto mask = renderLayer (keys.layout.layer, [&] (juce::Graphics& lg)
+    {
+        keys.forEach (true, [&] (juce::Rectangle<float> key, int) { lg.fillPath (keyShape (key)); });
+    });
+    drawLayer (g, keys.layout.layer, mask, juce::DropShadow (ebonyShadow, 3, { 0, 2 }));
+}
+
+void paintBed (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    g.setGradientFill (verticalGradient (keybedTop, keybedBottom, area));
+    g.fillRoundedRectangle (area, 8.0f);
+    g.setColour (keybedTopShadow);
+    g.drawLine (x + 8.0f, y + 1.0f, x + w - 8.0f, y + 1.0f, 2.0f);
+    g.setColour (wellBottomLight);
+    g.drawLine (x + 8.0f, y + h - 1.0f, x + w - 8.0f, y + h - 1.0f, 1.0f);
 }
 } // namespace
 
@@ -83,107 +226,17 @@ KeybedLayout keybedLayout (juce::Rectangle<float> area, int lowestNote, int high
 void keybed (juce::Graphics& g, juce::Rectangle<float> area, int lowestNote, int highestNote,
              const std::function<float (int)>& litAmount, juce::Colour accent)
 {
-    const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-
-    g.setGradientFill ({ juce::Colour (0xff0c0d10u), x, y, juce::Colour (0xff16171bu), x, y + h, false });
-    g.fillRoundedRectangle (area, 8.0f);
-    g.setColour (juce::Colour (0x99000000u));
-    g.drawLine (x + 8.0f, y + 1.0f, x + w - 8.0f, y + 1.0f, 2.0f);
-    g.setColour (juce::Colour (0x0affffffu));
-    g.drawLine (x + 8.0f, y + h - 1.0f, x + w - 8.0f, y + h - 1.0f, 1.0f);
+    paintBed (g, area);
 
     const auto layout = keybedLayout (area, lowestNote, highestNote);
 
     if (! layout.hasKeys())
         return;
 
-    const auto layerArea = layout.layer;
-
-    auto paintWhiteKey = [&g, accent] (juce::Rectangle<float> key, float lit)
-    {
-        const auto shape = keyShape (key);
-
-        if (lit >= 0.999f)
-        {
-            g.setGradientFill (downKey (key, accent.brighter (0.1f), accent.darker (0.08f)));
-            g.fillPath (shape);
-            keyHighlight (g, key, 0xb2ffffffu, 1.2f);
-            return;
-        }
-
-        auto ivory = downKey (key, juce::Colour (0xffcfd2dcu), juce::Colour (0xff8b8f9eu));
-        ivory.addColour (0.68, juce::Colour (0xffa9adbbu));
-        g.setGradientFill (ivory);
-        g.fillPath (shape);
-
-        if (lit > 0.0f)
-            litBand (g, key, shape, lit, accent, true);
-
-        keyHighlight (g, key, 0x99ffffffu, 1.0f);
-
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (shape);
-        g.setGradientFill ({ juce::Colour (0x00000000u), key.getX(), key.getBottom() - 5.0f,
-                             juce::Colour (0x47000000u), key.getX(), key.getBottom(), false });
-        g.fillRect (juce::Rectangle<float> (key.getX(), key.getBottom() - 5.0f, key.getWidth(), 5.0f));
-    };
-
-    auto paintBlackKey = [&g, accent] (juce::Rectangle<float> key, float lit)
-    {
-        const auto shape = keyShape (key);
-
-        if (lit >= 0.999f)
-        {
-            g.setGradientFill (downKey (key, accent.brighter (0.15f), accent.darker (0.05f)));
-            g.fillPath (shape);
-            keyHighlight (g, key, 0x99ffffffu, 1.0f);
-            return;
-        }
-
-        g.setGradientFill (downKey (key, juce::Colour (0xff26282du), juce::Colour (0xff0c0d10u)));
-        g.fillPath (shape);
-
-        if (lit > 0.0f)
-            litBand (g, key, shape, lit, accent, false);
-
-        keyHighlight (g, key, 0x24ffffffu, 1.0f);
-    };
-
-    auto renderLayer = [layerArea] (const std::function<void (juce::Graphics&)>& painter)
-    {
-        juce::Image image (juce::Image::ARGB, layerArea.getWidth(), layerArea.getHeight(), true);
-        juce::Graphics lg (image);
-        lg.addTransform (juce::AffineTransform::translation ((float) -layerArea.getX(), (float) -layerArea.getY()));
-        lg.setColour (juce::Colours::white);
-        painter (lg);
-        return image;
-    };
-
-    auto drawLayer = [&g, layerArea, accent] (const juce::Image& mask)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::translation ((float) layerArea.getX(), (float) layerArea.getY()));
-        juce::DropShadow (accent.withAlpha ((juce::uint8) 0xd9), 12, {}).drawForImage (g, mask);
-    };
-
-    // Calls `visit (rect, lit)` for every key of one colour, lit amounts asked on the way.
-    auto forEachKey = [&] (bool black, const std::function<void (juce::Rectangle<float>, int)>& visit)
-    {
-        int whiteIndex = 0;
-
-        for (int n = lowestNote; n <= highestNote; ++n)
-        {
-            if (isBlackKey (n) == black)
-                visit (black ? layout.blackKey (whiteIndex) : layout.whiteKey (whiteIndex), n);
-
-            if (! isBlackKey (n))
-                ++whiteIndex;
-        }
-    };
-
+    const Keys keys { layout, lowestNote, highestNote, litAmount };
     bool whiteLit = false, blackKeys = false, blackLit = false;
 
-    // Pass 1: the white keys; note which kinds there are and which are lit.
+    // The white keys first; note which kinds there are and which are lit.
     {
         int whiteIndex = 0;
 
@@ -198,65 +251,21 @@ void keybed (juce::Graphics& g, juce::Rectangle<float> area, int lowestNote, int
             }
             else
             {
-                paintWhiteKey (layout.whiteKey (whiteIndex++), lit);
+                paintWhiteKey (g, layout.whiteKey (whiteIndex++), lit, accent);
                 whiteLit = whiteLit || lit > 0.0f;
             }
         }
     }
 
-    auto fillLitKeys = [&] (bool black)
-    {
-        return [&, black] (juce::Graphics& lg)
-        {
-            forEachKey (black, [&] (juce::Rectangle<float> key, int n)
-            {
-                if (litAmount (n) > 0.0f)
-                    lg.fillPath (keyShape (key));
-            });
-        };
-    };
-
-    auto repaintLitKeys = [&] (bool black)
-    {
-        forEachKey (black, [&] (juce::Rectangle<float> key, int n)
-        {
-            const auto lit = litAmount (n);
-
-            if (lit > 0.0f)
-            {
-                if (black)
-                    paintBlackKey (key, lit);
-                else
-                    paintWhiteKey (key, lit);
-            }
-        });
-    };
-
-    // Lit white keys stand sharp on their own glow, which also spreads over unlit neighbours.
     if (whiteLit)
-    {
-        drawLayer (renderLayer (fillLitKeys (false)));
-        repaintLitKeys (false);
-    }
+        glowLitKeys (g, keys, false, accent);
 
     if (blackKeys)
-    {
-        const auto mask = renderLayer ([&] (juce::Graphics& lg)
-        {
-            forEachKey (true, [&] (juce::Rectangle<float> key, int) { lg.fillPath (keyShape (key)); });
-        });
+        blackKeyShadow (g, keys);
 
-        juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::translation ((float) layerArea.getX(), (float) layerArea.getY()));
-        juce::DropShadow (juce::Colour (0xb2000000u), 3, { 0, 2 }).drawForImage (g, mask);
-    }
-
-    forEachKey (true, [&] (juce::Rectangle<float> key, int n) { paintBlackKey (key, litAmount (n)); });
+    keys.forEach (true, [&] (juce::Rectangle<float> key, int n) { paintBlackKey (g, key, litAmount (n), accent); });
 
     if (blackLit)
-    {
-        drawLayer (renderLayer (fillLitKeys (true)));
-        repaintLitKeys (true);
-    }
+        glowLitKeys (g, keys, true, accent);
 }
 } // namespace ui::hw

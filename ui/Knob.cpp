@@ -40,16 +40,16 @@ void disc (juce::Graphics& g, float cx, float cy, float radius)
     g.fillEllipse (cx - radius, cy - radius, 2.0f * radius, 2.0f * radius);
 }
 
-juce::ColourGradient radialFill (float cx, float fromY, float toY,
-                                 std::initializer_list<std::pair<double, juce::uint32>> stops)
+template <size_t N>
+juce::ColourGradient radialFill (float cx, float fromY, float toY, const ColourStop (&stops)[N])
 {
     juce::ColourGradient gradient;
     gradient.isRadial = true;
     gradient.point1 = { cx, fromY };
     gradient.point2 = { cx, toY };
 
-    for (const auto& [position, colour] : stops)
-        gradient.addColour (position, juce::Colour (colour));
+    for (const auto& stop : stops)
+        gradient.addColour (stop.position, stop.colour);
 
     return gradient;
 }
@@ -72,12 +72,12 @@ void knob (juce::Graphics& g, juce::Rectangle<float> bounds, float proportion, j
     // Body.
     const auto R = 0.95f * r;
     g.setGradientFill (radialFill (cx, cy - 0.24f * R, cy + 0.9f * R,
-                                   { { 0.0, 0xff0c0d10u }, { 0.7, 0xff17181cu }, { 1.0, 0xff26282eu } }));
+                                   knobBody));
     disc (g, cx, cy, R);
 
     // Track, value glow and value arc.
     const auto arcRadius = 0.753f * r, arcThickness = 0.186f * r;
-    strokeArc (g, cx, cy, arcRadius, knobStartAngle, knobStartAngle + knobSweep, juce::Colour (0x80000000u), arcThickness);
+    strokeArc (g, cx, cy, arcRadius, knobStartAngle, knobStartAngle + knobSweep, knobTrack, arcThickness);
 
     const auto valueArc = arc (cx, cy, arcRadius, s, a);
 
@@ -92,38 +92,38 @@ void knob (juce::Graphics& g, juce::Rectangle<float> bounds, float proportion, j
     g.strokePath (valueArc, arcStroke (arcThickness));
 
     // Ticks every 27 degrees over the sweep.
-    g.setColour (juce::Colour (0x38ffffffu));
+    g.setColour (knobTicks);
     for (int k = 0; k <= 10; ++k)
         radialLine (g, cx, cy, knobStartAngle + (float) k * 0.15f * pi, 0.879f * r, 0.941f * r, juce::jmax (0.028f * r, 1.0f));
 
     // Skirt with its shadows, highlight, shade and knurling.
     const auto S = 0.641f * r;
-    g.setColour (juce::Colour (0x4c000000u));
+    g.setColour (knobSkirtShadow);
     disc (g, cx, cy + 0.1f * r, S + 0.1f * r);
-    g.setColour (juce::Colour (0x59000000u));
+    g.setColour (knobSkirtShade);
     disc (g, cx, cy + 0.06f * r, S + 0.04f * r);
 
     g.setGradientFill (radialFill (cx, cy - 0.4f * S, cy + 0.96f * S,
-                                   { { 0.0, 0xff3a3d44u }, { 0.42, 0xff26282du }, { 0.72, 0xff191a1eu }, { 1.0, 0xff101114u } }));
+                                   knobSkirt));
     disc (g, cx, cy, S);
 
-    strokeArc (g, cx, cy, S - 1.0f, -1.1f, 1.1f, juce::Colour (0x38ffffffu), juce::jmax (0.035f * r, 1.0f));
-    strokeArc (g, cx, cy, S - 2.0f, pi - 1.2f, pi + 1.2f, juce::Colour (0x59000000u), juce::jmax (0.08f * r, 1.5f));
+    strokeArc (g, cx, cy, S - 1.0f, -1.1f, 1.1f, knobTicks, juce::jmax (0.035f * r, 1.0f));
+    strokeArc (g, cx, cy, S - 2.0f, pi - 1.2f, pi + 1.2f, knobSkirtShade, juce::jmax (0.08f * r, 1.5f));
 
-    g.setColour (juce::Colour (0x1affffffu));
+    g.setColour (knobKnurl);
     for (int i = 0; i < 30; ++i)
         radialLine (g, cx, cy, (float) i * 2.0f * pi / 30.0f, 0.42f * r, 0.615f * r, juce::jmax (0.022f * r, 0.8f));
 
     // Cap.
     const auto C = 0.308f * r;
-    g.setColour (juce::Colour (0x66000000u));
+    g.setColour (knobCapShadow);
     disc (g, cx, cy + 0.03f * r, C + 0.025f * r);
 
     g.setGradientFill (radialFill (cx, cy - 0.36f * C, cy + C,
-                                   { { 0.0, 0xff33363du }, { 0.7, 0xff202226u }, { 1.0, 0xff16171bu } }));
+                                   knobCap));
     disc (g, cx, cy, C);
 
-    strokeArc (g, cx, cy, C - 0.8f, -1.2f, 1.2f, juce::Colour (0x2effffffu), 1.0f);
+    strokeArc (g, cx, cy, C - 0.8f, -1.2f, 1.2f, knobCapRim, 1.0f);
 
     // Pointer: a capsule from 0.24r to 0.65r, bright at its tip.
     const auto pw = juce::jmax (0.077f * r, 2.2f);

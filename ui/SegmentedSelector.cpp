@@ -1,7 +1,5 @@
 #include "SegmentedSelector.h"
 
-#include <cmath>
-
 #include "BrushedMetal.h"
 #include "Fonts.h"
 #include "HardwarePrimitives.h"
@@ -11,7 +9,6 @@ namespace ui
 namespace
 {
 constexpr float ease = 0.4f;
-constexpr float settleGap = 0.01f;
 } // namespace
 
 SegmentedSelector::SegmentedSelector (const juce::StringArray& itemsToShow, juce::Colour accentColour)
@@ -55,12 +52,7 @@ bool SegmentedSelector::easeStep()
     for (size_t i = 0; i < amounts.size(); ++i)
     {
         const auto target = isSegmentSelected ((int) i) ? 1.0f : 0.0f;
-        auto& amount = amounts[i];
-        amount += (target - amount) * ease;
-
-        if (std::abs (target - amount) < settleGap)
-            amount = target;
-        else
+        if (easeToward (amounts[i], target, ease))
             moving = true;
     }
 
@@ -68,21 +60,20 @@ bool SegmentedSelector::easeStep()
     return moving;
 }
 
-void SegmentedSelector::setSelected (int index)
+// The first selection places the highlights at once; later changes ease toward them.
+void SegmentedSelector::changeSelection (int& field, int value)
 {
-    index = juce::jlimit (0, items.size() - 1, index);
-
     if (initialised)
     {
-        if (index != selected)
+        if (value != field)
         {
-            selected = index;
+            field = value;
             startAnimation();
         }
         return;
     }
 
-    selected = index;
+    field = value;
     initialised = true;
 
     for (size_t i = 0; i < amounts.size(); ++i)
@@ -91,25 +82,14 @@ void SegmentedSelector::setSelected (int index)
     repaint();
 }
 
+void SegmentedSelector::setSelected (int index)
+{
+    changeSelection (selected, juce::jlimit (0, items.size() - 1, index));
+}
+
 void SegmentedSelector::setMask (int newMask)
 {
-    if (initialised)
-    {
-        if (newMask != mask)
-        {
-            mask = newMask;
-            startAnimation();
-        }
-        return;
-    }
-
-    mask = newMask;
-    initialised = true;
-
-    for (size_t i = 0; i < amounts.size(); ++i)
-        amounts[i] = isSegmentSelected ((int) i) ? 1.0f : 0.0f;
-
-    repaint();
+    changeSelection (mask, newMask);
 }
 
 void SegmentedSelector::setMultiSelect (bool on, bool emptyAllowed)
@@ -175,8 +155,7 @@ void SegmentedSelector::paint (juce::Graphics& g)
         // Dark accents would only muddy the well, so they get no glow.
         if (lit > 0.004f && accentGlows)
         {
-            juce::Path shape;
-            shape.addRoundedRectangle (face, 4.0f);
+            const auto shape = hw::roundedRect (face, 4.0f);
             hw::dropGlow (g, shape, accent.withAlpha (lit * 0.45f), 11);
             hw::dropGlow (g, shape, accent.withAlpha (lit * 0.5f), 5);
         }

@@ -61,6 +61,7 @@ private:
     bool isSegmentSelected (int i) const noexcept;
     int segmentAt (juce::Point<int> position, int count) const;
     void startAnimation();
+    void changeSelection (int& field, int value);
     bool easeStep();
 
     const juce::StringArray items;

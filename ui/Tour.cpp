@@ -1,20 +1,15 @@
 #include "Tour.h"
 
 #include "BrushedMetal.h"
+#include "Colours.h"
 #include "Fonts.h"
+#include "HardwarePrimitives.h"
 #include "Preferences.h"
 
 namespace ui
 {
 namespace
 {
-const juce::Colour dim { 0xbd000000u };
-const juce::Colour ringCyan { 0xff06b6d4u };
-const juce::Colour cardOutline { 0xff2a2a3au };
-const juce::Colour headerShadow { 0xcc000000u };
-const juce::Colour headerColour { 0xff868ba0u };
-const juce::Colour bodyColour { 0xffe8e8f0u };
-
 constexpr float bodyFontHeight = 18.0f;
 
 bool noModifiers (const juce::KeyPress& key)
@@ -53,17 +48,15 @@ void TourOverlay::Card::paint (juce::Graphics& g)
 
     hw::brushedMetal (g, { 0.0f, 0.0f, (float) w, (float) h }, 10.0f, true);
 
-    g.setColour (cardOutline);
+    g.setColour (colors::border);
     g.drawRoundedRectangle (0.0f, 0.0f, (float) w, (float) h, 10.0f, 1.0f);
 
     const auto header = owner.headerText();
     g.setFont (makeFont (11.0f).boldened());
-    g.setColour (headerShadow);
-    g.drawText (header, 17, 13, juce::jmax (w - 32, 0), hh, juce::Justification::centredLeft, true);
-    g.setColour (headerColour);
-    g.drawText (header, 16, 12, juce::jmax (w - 32, 0), hh, juce::Justification::centredLeft, true);
+    hw::shadowedText (g, header, juce::Rectangle<int> (16, 12, juce::jmax (w - 32, 0), hh).toFloat(),
+                      juce::Justification::centredLeft, hw::labelText);
 
-    g.setColour (bodyColour);
+    g.setColour (colors::text);
     g.setFont (makeFont (bodyFontHeight));
     g.drawFittedText (owner.currentText(), 16, 12 + hh, juce::jmax (w - 32, 0),
                       ih - hh - juce::jmin (ih - hh, 30), juce::Justification::topLeft, 4, 0.0f);
@@ -107,18 +100,18 @@ TourOverlay::TourOverlay (juce::Component& hostToCover, std::vector<TourStep> st
     addAndMakeVisible (card);
 
     nextButton.setButtonText ("Next");
-    nextButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff06b6d4u));
-    nextButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff0a0a0fu));
-    nextButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff0a0a0fu));
-    nextButton.getProperties().set ("litAmt", 1.0);
+    nextButton.setColour (juce::TextButton::buttonOnColourId, colors::cyan);
+    nextButton.setColour (juce::TextButton::textColourOffId, colors::background);
+    nextButton.setColour (juce::TextButton::textColourOnId, colors::background);
+    hw::setLitAmount (nextButton, 1.0f);
     nextButton.onClick = [this] { advance(); };
 
     backButton.setButtonText ("Back");
-    backButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffe8e8f0u));
+    backButton.setColour (juce::TextButton::textColourOffId, colors::text);
     backButton.onClick = [this] { back(); };
 
     skipButton.setButtonText ("Skip this lesson");
-    skipButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff8888a0u));
+    skipButton.setColour (juce::TextButton::textColourOffId, colors::secondary);
     skipButton.onClick = [this] { finish(); };
 
     for (auto* b : { &nextButton, &backButton, &skipButton })
@@ -360,7 +353,7 @@ void TourOverlay::paint (juce::Graphics& g)
 
     // Even-odd, so the rounded rectangle cuts a clear hole in the shade.
     shade.setUsingNonZeroWinding (false);
-    g.setColour (dim);
+    g.setColour (hw::tourShade);
     g.fillPath (shade);
 
     if (! area.has_value())
@@ -373,7 +366,7 @@ void TourOverlay::paint (juce::Graphics& g)
 
     for (const auto& ring : rings)
     {
-        g.setColour (ringCyan.withAlpha (ring.alpha));
+        g.setColour (colors::cyan.withAlpha (ring.alpha));
         g.drawRoundedRectangle (hole.expanded (ring.grow), 10.0f, ring.thickness);
     }
 }

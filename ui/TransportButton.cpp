@@ -6,11 +6,6 @@
 
 namespace ui
 {
-namespace
-{
-const juce::Colour arrowGreen { 0xff66d78fu };
-} // namespace
-
 TransportButton::TransportButton (const juce::String& name) : juce::Button (name)
 {
     setClickingTogglesState (true);
@@ -35,11 +30,11 @@ void TransportButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
     else
     {
         // A faint green wash, so the stopped key still reads as the transport.
-        g.setGradientFill (juce::ColourGradient (juce::Colour (highlighted ? 0x3322c55eu : 0x2422c55eu), 0.0f, 0.0f,
-                                                 juce::Colour (0x0a22c55eu), 0.0f, h, false));
+        g.setGradientFill (juce::ColourGradient (colors::playing.withAlpha ((juce::uint8) (highlighted ? 0x33 : 0x24)), 0.0f, 0.0f,
+                                                 colors::playing.withAlpha ((juce::uint8) 0x0a), 0.0f, h, false));
         g.fillRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 4.0f);
 
-        g.setColour (arrowGreen);
+        g.setColour (hw::transportArrow);
         juce::Path arrow;
         arrow.addTriangle (10.0f, h / 2.0f - 6.5f, 10.0f, h / 2.0f + 6.5f, 21.5f, h / 2.0f);
         g.fillPath (arrow);

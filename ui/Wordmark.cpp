@@ -1,6 +1,8 @@
 // The logo over its drop shadow, baked once into an image three times the drawn size.
 #include "Wordmark.h"
 
+#include "Colours.h"
+
 #include <cmath>
 
 namespace ui
@@ -47,7 +49,7 @@ void drawWordmark (juce::Graphics& g, const juce::Image& logo, juce::Rectangle<i
         {
             juce::Graphics bg (baked);
             bg.setOrigin ({ margin, margin });
-            juce::DropShadow (juce::Colour (0x59000000u), 6, { 3, 6 }).drawForImage (bg, scaled);
+            juce::DropShadow (hw::wordmarkShadow, 6, { 3, 6 }).drawForImage (bg, scaled);
         }
 
         // The shadow must not show through the logo's translucent parts.
