@@ -129,8 +129,12 @@ public:
     // The menu showMenu opens, built afresh: its tick follows earMode as it is now.
     juce::PopupMenu buildMenu();
     void showWalkthrough (bool unused = false);
-    // Everything on the panel that is not a control.
+    // Everything on the panel that is not a control; in parts: the title and status word,
+    // the glows under lit keys and cards, the control labels.
     void paintPlate (juce::Graphics& g);
+    void paintTitleAndStatus (juce::Graphics& g);
+    void paintGlows (juce::Graphics& g);
+    void paintLabels (juce::Graphics& g);
 
     //==============================================================================
     // Actions (ChordsEditorActions.cpp), each what a control or key does.

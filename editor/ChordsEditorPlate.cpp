@@ -341,15 +341,49 @@ void ChordsEditor::PlateView::paint (juce::Graphics& g)
 
 void ChordsEditor::paintPlate (juce::Graphics& g)
 {
-    auto& p = processor;
     const int W = plate.getWidth(), H = plate.getHeight();
 
     Backdrop backdrop { W, H, { chordsArea, loopArea, monitor.isVisible() ? monitorArea : juce::Rectangle<int>(), historyArea } };
     const bool platesDone = paintBackdrop (g, backdrop);
 
     ui::drawWordmark (g, logo, { 20, 11, 87, 34 });
+    paintTitleAndStatus (g);
 
+    if (platesDone)
+    {
+        if (monitor.isVisible() && ! monitor.hidden)
+            paintNoteNames (g, processor, monitorArea);
+    }
+    else
+    {
+        const auto noAccent = ui::hw::clear;
+        ui::hw::plate (g, chordsArea, "CHORDS", noAccent, 0.0f);
+        ui::hw::plate (g, loopArea, "LOOP", noAccent, 0.0f);
+        if (monitor.isVisible())
+        {
+            ui::hw::plate (g, monitorArea, "MONITOR", noAccent, 0.0f);
+            if (! monitor.hidden)
+                paintNoteNames (g, processor, monitorArea);
+        }
+        ui::hw::plate (g, historyArea, "HISTORY", noAccent, 0.0f);
+    }
+
+    paintGlows (g);
+    paintLabels (g);
+
+    // The output meter, when it has room.
+    if (peakLedArea.getWidth() >= 1 && peakLedArea.getHeight() >= 1)
+    {
+        // A NaN peak would light nothing and never decay: take it as silence.
+        peakLevel = peakLevel >= 0.0f ? juce::jmin (peakLevel, 1.0f) : 0.0f;
+        paintMeter (g, peakLedArea.toFloat(), peakLevel);
+    }
+}
+
+void ChordsEditor::paintTitleAndStatus (juce::Graphics& g)
+{
     // Title and status share the top bar left of the transport key.
+    const int W = plate.getWidth();
     const int titleRight = transportButton.getX();
     const bool showTitle = W >= 561 && titleRight >= 281;
     if (showTitle)
@@ -360,8 +394,8 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
     }
     const int statusX = showTitle ? 254 : 118;
 
-    const bool playing = p.playing.load();
-    const bool switching = playing && p.swapPending.load();
+    const bool playing = processor.playing.load();
+    const bool switching = playing && processor.swapPending.load();
 
     if (titleRight > statusX + 14)
         ui::hw::ledDot (g, { (float) statusX + 5.0f, 28.0f }, playing ? 1.0f : 0.0f,
@@ -374,27 +408,10 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
                               { (float) statusX + 16.0f, 14.0f, 90.0f, 28.0f }, juce::Justification::centredLeft,
                               switching ? ui::colors::cyan : (playing ? ui::hw::playingWord : ui::hw::stoppedWord));
     }
+}
 
-
-    if (platesDone)
-    {
-        if (monitor.isVisible() && ! monitor.hidden)
-            paintNoteNames (g, p, monitorArea);
-    }
-    else
-    {
-        const auto noAccent = ui::hw::clear;
-        ui::hw::plate (g, chordsArea, "CHORDS", noAccent, 0.0f);
-        ui::hw::plate (g, loopArea, "LOOP", noAccent, 0.0f);
-        if (monitor.isVisible())
-        {
-            ui::hw::plate (g, monitorArea, "MONITOR", noAccent, 0.0f);
-            if (! monitor.hidden)
-                paintNoteNames (g, p, monitorArea);
-        }
-        ui::hw::plate (g, historyArea, "HISTORY", noAccent, 0.0f);
-    }
-
+void ChordsEditor::paintGlows (juce::Graphics& g)
+{
     // Glows under the lit keys and the sounding or waiting cards.
     bloom (g, rollButton, ui::colors::cyan, ui::hw::litAmount (rollButton), 4.0f);
     bloom (g, autoButton, ui::colors::cyan, ui::hw::litAmount (autoButton), 4.0f);
@@ -405,30 +422,21 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
     for (auto* card : cards)
         if (card->isVisible() && (card->active || card->pending))
             bloom (g, *card, card->pending ? ui::colors::cyan : ui::colors::purple, 0.8f, 10.0f);
+}
 
-    auto label = [&g] (const juce::Component& control, const juce::String& text, float alpha)
-    {
-        controlLabel (g, control, text, alpha);
-    };
-
+void ChordsEditor::paintLabels (juce::Graphics& g)
+{
     g.setFont (ui::makeFont (11.0f));
-    label (lengthSelector, "NUMBER OF CHORDS", 1.0f);
-    label (typeSelector, "CHORD TYPE", 1.0f);
-    label (autoLoopsSelector, juce::String::fromUTF8 ("EVERY \xc2\xb7 LOOPS"), p.autoRoll.load() ? 1.0f : 0.35f);
-    label (barsSelector, "BARS", 1.0f);
-    label (octaveSelector, "OCTAVE", 1.0f);
-    label (outputBox, "OUT", 1.0f);
-    label (voicingSelector, "VOICING", 1.0f);
+    controlLabel (g, lengthSelector, "NUMBER OF CHORDS", 1.0f);
+    controlLabel (g, typeSelector, "CHORD TYPE", 1.0f);
+    controlLabel (g, autoLoopsSelector, juce::String::fromUTF8 ("EVERY \xc2\xb7 LOOPS"),
+                  processor.autoRoll.load() ? 1.0f : 0.35f);
+    controlLabel (g, barsSelector, "BARS", 1.0f);
+    controlLabel (g, octaveSelector, "OCTAVE", 1.0f);
+    controlLabel (g, outputBox, "OUT", 1.0f);
+    controlLabel (g, voicingSelector, "VOICING", 1.0f);
 
     knobLabel (g, velocityKnob, "VELOCITY");
-    if (p.builtInSound.load())
+    if (processor.builtInSound.load())
         knobLabel (g, synthVolumeKnob, "LEVEL");
-
-    // The output meter, when it has room.
-    if (peakLedArea.getWidth() >= 1 && peakLedArea.getHeight() >= 1)
-    {
-        // A NaN peak would light nothing and never decay: take it as silence.
-        peakLevel = peakLevel >= 0.0f ? juce::jmin (peakLevel, 1.0f) : 0.0f;
-        paintMeter (g, peakLedArea.toFloat(), peakLevel);
-    }
 }
