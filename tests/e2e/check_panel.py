@@ -275,24 +275,31 @@ def has_words(png, x, y, w, h, present, absent):
     return True
 
 
-def sustain(x, rate, boundary):
+def sustain(x, rate, strike):
     """How much of a chord's early level is left late in it: a piano decays, an organ holds."""
-    return rms(x, rate, boundary + 2.6, boundary + 3.6) / max(rms(x, rate, boundary + 0.2, boundary + 1.2), 1e-9)
+    return rms(x, rate, strike + 2.4, strike + 3.4) / max(rms(x, rate, strike + 0.2, strike + 1.2), 1e-9)
 
 
 def menus_recording(path, events_path):
+    """Times are taken from the strikes themselves, not from a grid, so a busy machine's
+    dropped audio periods (which shorten the recorded chords) do not move them."""
     x, rate, strikes, events = read_run(path, events_path)
     if not strikes:
         return False
-    first = strikes[0]
     lit = events.get("monitor-lit", "")
     ok = True
-    slot = lambda t: int(np.floor((t - first) / CHORD_SECONDS))
 
-    # The monitor showed the chord being heard (either neighbour close to a change).
+    def strike_after(t):
+        return next((s for s in strikes if s > t), None)
+
+    def heard_at(t):
+        return set(np.argsort(chroma(x[int((t + 0.3) * rate):int((t + 3.2) * rate)], rate))[-4:])
+
+    # The monitor showed the chord being heard: the preset's chords in order, one a strike
+    # (either neighbour close to a strike).
     shown = {NAMES.index(n.rstrip("0123456789-")) for n in lit.split()}
     t = events["monitor"]
-    heard = [PRESET[slot(t + d) % 4] for d in (-0.3, 0.0, 0.3)]
+    heard = [PRESET[(sum(1 for s in strikes if s <= t + d) - 1) % 4] for d in (-0.3, 0.0, 0.3)]
     print(f"monitor lit {sorted(shown)}; heard then {[sorted(h) for h in heard]}")
     if shown not in heard:
         print("FAIL: the monitor's keys are not the chord being heard")
@@ -301,21 +308,33 @@ def menus_recording(path, events_path):
     # The pick of the replaced chords restarts them from their first chord at the next change.
     # The click lands a little after its mark; close to a change either change may be it.
     pick = events["pick"]
-    boundary = first + (slot(pick - 0.3) + 1) * CHORD_SECONDS
-    candidates = [boundary] + ([boundary + CHORD_SECONDS] if boundary < pick + 0.8 else [])
-    heard = []
-    for b in candidates:
-        heard.append(set(np.argsort(chroma(x[int((b + 0.3) * rate):int((b + 3.5) * rate)], rate))[-4:]))
-        print(f"after the history pick, change at {b:.3f} s: strongest pitch classes {sorted(heard[-1])}")
-    if PRESET[0] not in heard:
+    change = strike_after(pick - 0.3)
+    candidates = [c for c in (change, strike_after(change) if change is not None and change < pick + 0.8 else None)
+                  if c is not None]
+    picked = []
+    for c in candidates:
+        picked.append(heard_at(c))
+        print(f"after the history pick, change at {c:.3f} s: strongest pitch classes {sorted(picked[-1])}")
+    if PRESET[0] not in picked:
         print("FAIL: the picked chords do not start again from their first chord")
         ok = False
 
-    # Organ from the next change after it was chosen; piano before.
-    after = first + (slot(events["organ"] + 0.3) + 1) * CHORD_SECONDS
-    before = after - CHORD_SECONDS
+    # Organ from the next change after it was chosen; piano on the change before.
+    # An organ chord following an organ chord may rise too little to count as a strike, so the
+    # change after the choice is where the strikes' own spacing puts it.
+    organ = events["organ"]
+    before = max((s for s in strikes if s < organ - 0.3), default=None)
+    if before is None:
+        print("FAIL: no chord change before the choice of Organ")
+        return False
+    spacing = float(np.median(np.diff(strikes))) if len(strikes) > 1 else CHORD_SECONDS
+    after = before + np.ceil((organ + 0.2 - before) / spacing) * spacing
+    if after + 3.4 > len(x) / rate:
+        print("FAIL: the recording ends before the first chord after choosing Organ")
+        return False
     s_before, s_after = sustain(x, rate, before), sustain(x, rate, after)
-    print(f"sustain {s_before:.2f} before choosing Organ, {s_after:.2f} after")
+    print(f"sustain {s_before:.2f} on the change at {before:.3f} s, before choosing Organ; "
+          f"{s_after:.2f} on the change at {after:.3f} s, after")
     if not (s_after > 0.6 and s_before < 0.45):
         print("FAIL: the sound did not change from the piano to the organ")
         ok = False

@@ -65,56 +65,8 @@ fi
 e2e_close_window || fail "the second start did not quit"
 
 #--- Playing: monitor, history, OUT, menu ------------------------------------------------
-capture_start=$(date +%s.%N)
-e2e_start_capture "$out/e2e-menus-recording.wav" 120
-home="$work/pose-home"
-mkdir -p "$home"
-e2e_start_app "$app" "$home" "$work/pose.log" --pose chords-01
-e2e_window_geometry
-
-# The keys of the chord being heard light up; the ear workout veils them. (A loaded machine
-# may take a moment to start the sound.)
-for _ in 1 2 3 4; do
-    mark monitor
-    e2e_shot "$shots/04-monitor.png"
-    lit=$(check monitor "$shots/04-monitor.png" "$win_x" "$win_y" none | sed 's/^lit keys //' || true)
-    [ -z "$lit" ] || break
-    sleep 0.5
-done
-echo "monitor-lit $lit" >> "$events"
-e2e_key e
-e2e_shot "$shots/05-monitor-veiled.png"
-check monitor "$shots/05-monitor-veiled.png" "$win_x" "$win_y" none || fail "the ear workout does not veil the monitor"
-e2e_key e
-
-# A roll, then the newest history entry (the chords it replaced), at the strip's right end;
-# in the middle of a chord, so the change that takes them is not in doubt.
-sleep 1.5
-e2e_key r
-mark pick
-e2e_click 955 685
-sleep 5
-e2e_shot "$shots/06-history-picked.png"
-
-# The OUT list: the built-in sounds under their headings, no MIDI devices on this machine.
-e2e_click 862 376
-sleep 0.8
-e2e_shot "$shots/07-out-list.png"
-list_x=$(screen_x 730); list_y=$(screen_y 380)
-check has-words "$shots/07-out-list.png" "$list_x" "$list_y" 300 $((900 - list_y)) SYNTH,INSTRUMENT,Organ,Piano MIDI \
-    || fail "the OUT list does not show the sounds as it should"
-if organ=$(check find-word "$shots/07-out-list.png" Organ "$list_x" "$list_y" 300 $((900 - list_y))); then
-    mark organ
-    e2e_click_screen $organ
-else
-    fail "no Organ in the OUT list"
-    e2e_key Escape
-fi
-sleep 4.5
-
 # menu_item <word> <screenshot name> <window title> <what>: opens the "..." menu, clicks the
 # item that reads <word> and closes the window it opens with Escape.
-menu_x=$(screen_x 640); menu_y=$(screen_y 30)
 menu_item() {
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     e2e_click 964 27
@@ -138,17 +90,84 @@ menu_item() {
     e2e_window_gone "$opened" || fail "Escape did not close the $4"
 }
 
-# The about dialog; then the update check: the update host cannot be reached here, so it
-# ends in its alert, which is closed without opening the download page.
-menu_item About 08-about "About Ruzel Tarvolin" "about dialog"
-menu_item Check 09-update-alert "Check for Updates" "update alert"
-sleep 0.5
-[ ! -s "$work/browser.log" ] || { fail "a page was opened:"; cat "$work/browser.log"; }
+# The playing part: its checks set failed, and heard=no when the recording's check fails.
+play() {
+    capture_start=$(date +%s.%N)
+    e2e_start_capture "$out/e2e-menus-recording.wav" 120
+    home="$work/pose-home"
+    rm -rf "$home" && mkdir -p "$home"
+    e2e_start_app "$app" "$home" "$work/pose.log" --pose chords-01
+    e2e_window_geometry
 
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-e2e_close_window || fail "the app did not quit"
-e2e_stop_capture
+    # The keys of the chord being heard light up; the ear workout veils them. (A loaded machine
+    # may take a moment to start the sound.)
+    for _ in 1 2 3 4; do
+        mark monitor
+        e2e_shot "$shots/04-monitor.png"
+        lit=$(check monitor "$shots/04-monitor.png" "$win_x" "$win_y" none | sed 's/^lit keys //' || true)
+        [ -z "$lit" ] || break
+        sleep 0.5
+    done
+    echo "monitor-lit $lit" >> "$events"
+    e2e_key e
+    e2e_shot "$shots/05-monitor-veiled.png"
+    check monitor "$shots/05-monitor-veiled.png" "$win_x" "$win_y" none || fail "the ear workout does not veil the monitor"
+    e2e_key e
 
-check state "$home/.config/Ruzel Tarvolin.settings" output=synth:organ || failed=1
-check menus-recording "$out/e2e-menus-recording.wav" "$events" || failed=1
+    # A roll, then the newest history entry (the chords it replaced), at the strip's right end;
+    # in the middle of a chord, so the change that takes them is not in doubt.
+    sleep 1.5
+    e2e_key r
+    mark pick
+    e2e_click 955 685
+    sleep 5
+    e2e_shot "$shots/06-history-picked.png"
+
+    # The OUT list: the built-in sounds under their headings, no MIDI devices on this machine.
+    e2e_click 862 376
+    sleep 0.8
+    e2e_shot "$shots/07-out-list.png"
+    list_x=$(screen_x 730); list_y=$(screen_y 380)
+    check has-words "$shots/07-out-list.png" "$list_x" "$list_y" 300 $((900 - list_y)) SYNTH,INSTRUMENT,Organ,Piano MIDI \
+        || fail "the OUT list does not show the sounds as it should"
+    if organ=$(check find-word "$shots/07-out-list.png" Organ "$list_x" "$list_y" 300 $((900 - list_y))); then
+        mark organ
+        e2e_click_screen $organ
+    else
+        fail "no Organ in the OUT list"
+        e2e_key Escape
+    fi
+    sleep 4.5
+
+
+    menu_x=$(screen_x 640); menu_y=$(screen_y 30)
+    # The about dialog; then the update check: the update host cannot be reached here, so it
+    # ends in its alert, which is closed without opening the download page.
+    menu_item About 08-about "About Ruzel Tarvolin" "about dialog"
+    menu_item Check 09-update-alert "Check for Updates" "update alert"
+    sleep 0.5
+    [ ! -s "$work/browser.log" ] || { fail "a page was opened:"; cat "$work/browser.log"; }
+
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    e2e_close_window || fail "the app did not quit"
+    e2e_stop_capture
+
+    check state "$home/.config/Ruzel Tarvolin.settings" output=synth:organ || failed=1
+    check menus-recording "$out/e2e-menus-recording.wav" "$events" || heard=no
+}
+
+heard=yes
+play
+# A dropped audio period on a busy machine shifts the recording against the marks; only
+# then is a second run fair.
+if [ "$heard" = no ] && grep -qi xrun "$work/jackd.log"; then
+    echo "the audio server reported dropouts; once more"
+    e2e_stop_all
+    e2e_start_jack "$work"
+    e2e_start_display "$work"
+    : > "$events"
+    heard=yes
+    play
+fi
+[ "$heard" = yes ] || failed=1
 exit "$failed"
