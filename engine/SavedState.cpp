@@ -168,8 +168,8 @@ void ChordsProcessor::getStateInformation (juce::MemoryBlock& destData)
         const auto& chord = series[i];
         juce::ValueTree chordTree ("Chord");
         write (chordTree, ruzel::settings::root, chord.root);
-        write (chordTree, ruzel::settings::quality, chord.quality);
-        write (chordTree, ruzel::settings::seventh, chord.seventh);
+        write (chordTree, ruzel::settings::quality, (int) chord.quality);
+        write (chordTree, ruzel::settings::seventh, (int) chord.seventh);
         write (chordTree, ruzel::settings::ninth, chord.ninth);
         write (chordTree, ruzel::settings::pinned, i < (size_t) maxSeriesLength && pins[i]);
         seriesTree.appendChild (chordTree, nullptr);
@@ -245,8 +245,8 @@ void ChordsProcessor::setStateInformation (const void* data, int sizeInBytes)
         const auto chordTree = seriesTree.getChild (i);
         chords::Chord chord;
         chord.root = readText (chordTree, ruzel::settings::root);
-        chord.quality = readInt (chordTree, ruzel::settings::quality);
-        chord.seventh = readInt (chordTree, ruzel::settings::seventh);
+        chord.quality = static_cast<chords::Quality> (readInt (chordTree, ruzel::settings::quality));
+        chord.seventh = static_cast<chords::Seventh> (readInt (chordTree, ruzel::settings::seventh));
         chord.ninth = readBool (chordTree, ruzel::settings::ninth);
         if (i < maxSeriesLength)
             pins[i] = readBool (chordTree, ruzel::settings::pinned);
