@@ -122,7 +122,7 @@ public:
     std::atomic<int> jumpRequest { -1 };
     std::atomic<uint64_t> soundingLo { 0 }, soundingHi { 0 };
     std::atomic<bool> builtInSound { true };
-    std::atomic<int> flavour { 4 };
+    std::atomic<int> flavour { (int) ruzel::Flavour::piano };  // a ruzel::Flavour's number
     std::atomic<float> synthVol { (float) ruzel::settings::synthVol.fallback };
     std::atomic<int> noteVelocity { ruzel::settings::noteVelocity.fallback };
     std::atomic<float> outputPeak { 0.0f };

@@ -100,7 +100,7 @@ void ChordsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     }
     else
     {
-        const int soundFlavour = flavour.load();
+        const auto soundFlavour = static_cast<ruzel::Flavour> (flavour.load());
         engine.render (buffer, events, soundFlavour, decibelsToGain (synthVol.load()));
         outputPeak = engine.peak;
     }

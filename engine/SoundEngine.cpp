@@ -23,7 +23,7 @@ struct FlavourSound
     float echoSend;
 };
 
-constexpr FlavourSound flavourSounds[10] = {
+constexpr FlavourSound flavourSounds[flavourCount] = {
     { 0.012f, 0.25f, 0.8f,  0.9f,  true,  0.002f, 0.5f,  0.25f, 1.0f, 1.0f },   // Warm Pad
     { 0.003f, 0.25f, 0.8f,  0.45f, true,  0.002f, 0.5f,  0.25f, 1.0f, 1.0f },   // Soft Saw
     { 0.006f, 0.25f, 0.8f,  0.65f, true,  0.002f, 0.5f,  0.25f, 1.0f, 0.25f },  // Pure Sine
@@ -130,9 +130,9 @@ bool likelySustaining (const juce::ADSR& envelope, const SoundEngine::Voice& v, 
     return v.note >= 0 && v.heldSamples > (p.attack + p.decay) * sampleRate * 1.01 + 16.0;
 }
 
-double lfoStepFor (int flavour, double sampleRate) noexcept
+double lfoStepFor (Flavour flavour, double sampleRate) noexcept
 {
-    return twoPi * (flavour == ePiano ? 4.6 : 6.0) / sampleRate;
+    return twoPi * (flavour == Flavour::ePiano ? 4.6 : 6.0) / sampleRate;
 }
 
 // The sines each flavour runs, in the order its oscillator reads them.
@@ -143,32 +143,34 @@ void setRotations (SoundEngine::Voice& v, double sampleRate) noexcept
 
     switch (v.flavour)
     {
-        case warmPad:
-        case strings:
-            r[0] = rotationFor (v.flavour == warmPad ? 0.5 * w : w);
+        case Flavour::warmPad:
+        case Flavour::strings:
+            r[0] = rotationFor (v.flavour == Flavour::warmPad ? 0.5 * w : w);
             r[1] = rotationFor (1.0055 * w);
             r[2] = rotationFor (0.9965 * w);
             break;
-        case ePiano:
+        case Flavour::ePiano:
             r[0] = rotationFor (w);
             r[1] = rotationFor (3.58 * w);
-            r[2] = rotationFor (lfoStepFor (ePiano, sampleRate));
+            r[2] = rotationFor (lfoStepFor (Flavour::ePiano, sampleRate));
             break;
-        case organ:
+        case Flavour::organ:
             r[0] = rotationFor (0.5 * w);
-            r[1] = rotationFor (lfoStepFor (organ, sampleRate));
+            r[1] = rotationFor (lfoStepFor (Flavour::organ, sampleRate));
             break;
-        case bells:
+        case Flavour::bells:
             r[0] = rotationFor (w);
             r[1] = rotationFor (2.74 * w);
             r[2] = rotationFor (5.43 * w);
             r[3] = rotationFor (8.9 * w);
             break;
-        case softSaw:
-        case pureSine:
-        case triangle:
+        case Flavour::softSaw:
+        case Flavour::pureSine:
+        case Flavour::triangle:
             r[0] = rotationFor (w);
             break;
+        case Flavour::piano:
+        case Flavour::pluck:
         default:
             break;
     }
@@ -222,7 +224,7 @@ void SoundEngine::prepare (double sampleRateToUse)
     reverb.reset();
 }
 
-void SoundEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& events, int flavour, float gain)
+void SoundEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& events, Flavour flavour, float gain)
 {
     const int n = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
@@ -239,8 +241,8 @@ void SoundEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuff
     std::fill_n (dryBus.begin(), n, 0.0f);
     std::fill_n (sendBus.begin(), n, 0.0f);
 
-    // The flavour indexes the engine's tables, so it is kept to 0..9.
-    const int blockFlavour = juce::jlimit (0, 9, flavour);
+    // The flavour indexes the engine's tables, so it is kept to the ten there are.
+    const auto blockFlavour = static_cast<Flavour> (juce::jlimit (0, flavourCount - 1, (int) flavour));
 
     int position = 0;
     for (const auto metadata : events)
@@ -308,7 +310,7 @@ void SoundEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuff
 }
 
 //==============================================================================
-void SoundEngine::handleEvent (const juce::uint8* data, int numBytes, int flavour)
+void SoundEngine::handleEvent (const juce::uint8* data, int numBytes, Flavour flavour)
 {
     if (numBytes < 3)
         return;
@@ -325,7 +327,7 @@ void SoundEngine::handleEvent (const juce::uint8* data, int numBytes, int flavou
         releaseNotes (-1, true);
 }
 
-void SoundEngine::startNote (int note, int velocityByte, int flavour)
+void SoundEngine::startNote (int note, int velocityByte, Flavour flavour)
 {
     Voice* chosen = nullptr;
     for (auto& v : voices)
@@ -345,11 +347,11 @@ void SoundEngine::startNote (int note, int velocityByte, int flavour)
 
     auto& v = *chosen;
     const float velocity = (float) velocityByte * (1.0f / 127.0f);
-    const auto& sound = flavourSounds[flavour];
+    const auto& sound = flavourSounds[(size_t) flavour];
 
     v.frequency = 440.0 * std::pow (2.0, (note - 69) / 12.0);
     v.velocity = velocity;
-    v.level = flavour == piano ? 0.08f + 0.92f * std::pow (velocity, 1.35f)
+    v.level = flavour == Flavour::piano ? 0.08f + 0.92f * std::pow (velocity, 1.35f)
                                : 0.06f + 0.94f * std::pow (velocity, 1.7f);
     v.note = note;
     v.heldSamples = 0;
@@ -366,7 +368,7 @@ void SoundEngine::startNote (int note, int velocityByte, int flavour)
     v.ampEnv.setParameters (amp);
     v.modEnv.setParameters ({ sound.modAttack, sound.modDecay, sound.modSustain, sound.modRelease });
 
-    if (flavour == pluck && ! v.pluckLine.empty())
+    if (flavour == Flavour::pluck && ! v.pluckLine.empty())
     {
         v.pluckLength = juce::jlimit (2, std::max (2, (int) v.pluckLine.size() - 1), (int) (sampleRate / v.frequency));
         v.pluckPos = 0;
@@ -387,7 +389,7 @@ void SoundEngine::startNote (int note, int velocityByte, int flavour)
         v.pluckLoss = (float) std::pow (0.001, 1.0 / (v.frequency * t));
     }
 
-    if (flavour == piano)
+    if (flavour == Flavour::piano)
     {
         if (const auto* zone = pickZone (note, velocity))
         {
@@ -410,7 +412,7 @@ void SoundEngine::releaseNotes (int note, bool allNotes)
         if (v.note < 0 || (! allNotes && v.note != note))
             continue;
 
-        const auto& sound = flavourSounds[v.flavour];
+        const auto& sound = flavourSounds[(size_t) v.flavour];
         auto amp = v.ampEnv.getParameters();
         amp.release = sound.release;
         if (sound.releaseFollowsHold)
@@ -446,12 +448,12 @@ void SoundEngine::renderVoices (int start, int end, float gain)
 
 void SoundEngine::renderVoice (Voice& v, int start, int end, float gain)
 {
-    switch (v.flavour)
-    {
-        case piano: renderPiano (v, start, end, gain); break;
-        case pluck: renderPluck (v, start, end, gain); break;
-        default:    renderOscillator (v, start, end, gain); break;
-    }
+    if (v.flavour == Flavour::piano)
+        renderPiano (v, start, end, gain);
+    else if (v.flavour == Flavour::pluck)
+        renderPluck (v, start, end, gain);
+    else
+        renderOscillator (v, start, end, gain);
 }
 
 void SoundEngine::mixVoice (int position, int n, float scale, float echo) noexcept
@@ -473,7 +475,7 @@ void SoundEngine::renderPiano (Voice& v, int start, int end, float gain)
 {
     const double w = twoPi * v.frequency / sampleRate;
     const float scale = gain * 0.16f * v.level;
-    const float echo = flavourSounds[piano].echoSend;
+    const float echo = flavourSounds[(size_t) Flavour::piano].echoSend;
     const auto* zone = v.zoneSamples;
     const double last = zone != nullptr ? (double) (zone->getNumSamples() - 2) : 0.0;
 
@@ -515,7 +517,7 @@ void SoundEngine::renderPluck (Voice& v, int start, int end, float gain)
 {
     const double w = twoPi * v.frequency / sampleRate;
     const float scale = gain * 0.16f * v.level;
-    const float echo = flavourSounds[pluck].echoSend;
+    const float echo = flavourSounds[(size_t) Flavour::pluck].echoSend;
     const float loss = v.note < 0 ? v.pluckLoss * 0.9985f : v.pluckLoss;
     const int length = std::max (1, v.pluckLength);
     float* line = v.pluckLine.data();
@@ -550,10 +552,10 @@ void SoundEngine::renderPluck (Voice& v, int start, int end, float gain)
 
 void SoundEngine::renderOscillator (Voice& v, int start, int end, float gain)
 {
-    const int f = v.flavour;
+    const auto f = v.flavour;
     const float scale = gain * 0.16f * v.level;
-    const float echo = flavourSounds[f].echoSend;
-    const bool modulated = f == warmPad || f == ePiano || f == bells;
+    const float echo = flavourSounds[(size_t) f].echoSend;
+    const bool modulated = f == Flavour::warmPad || f == Flavour::ePiano || f == Flavour::bells;
     const auto evaluate = wideVectors ? evaluateWide : evaluatePortable;
 
     Pass pass;
@@ -580,7 +582,7 @@ void SoundEngine::renderOscillator (Voice& v, int start, int end, float gain)
         // A pass ends where the phases are reduced, so that the rotations of the next
         // pass start from the reduced phases.
         int n = 0;
-        if (f == organ)
+        if (f == Flavour::organ)
         {
             pass.n = wanted;
             (wideVectors ? organStepsWide : organStepsPortable) (pass);
@@ -628,7 +630,7 @@ void SoundEngine::renderOscillator (Voice& v, int start, int end, float gain)
             v.phaseFlat = pass.r + n * (0.9965 * w);
             if (phase > phaseLimit)
                 reducePhases (v);
-            v.lfoPhase = pass.lfo + n * lfoStepFor (organ, sampleRate);
+            v.lfoPhase = pass.lfo + n * lfoStepFor (Flavour::organ, sampleRate);
         }
         else
         {
@@ -639,8 +641,8 @@ void SoundEngine::renderOscillator (Voice& v, int start, int end, float gain)
             v.phaseFlat = pass.r + n * (0.9965 * w);
             if (n == toReduction)
                 reducePhases (v);
-            if (f == ePiano)
-                v.lfoPhase = pass.lfo + n * lfoStepFor (ePiano, sampleRate);
+            if (f == Flavour::ePiano)
+                v.lfoPhase = pass.lfo + n * lfoStepFor (Flavour::ePiano, sampleRate);
         }
         pass.n = n;
 

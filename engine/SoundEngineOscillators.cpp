@@ -121,7 +121,7 @@ RUZEL_ALWAYS_INLINE void evaluatePass (const Pass& pass) noexcept
 
     switch (pass.flavour)
     {
-        case warmPad:
+        case Flavour::warmPad:
             fillRotation<Lanes> (0.5 * pass.p, rot[0], n, s0, c0);
             fillSine<Lanes> (pass.q, rot[1], n, s1, c1);
             fillSine<Lanes> (pass.r, rot[2], n, s2, c2);
@@ -130,7 +130,7 @@ RUZEL_ALWAYS_INLINE void evaluatePass (const Pass& pass) noexcept
                                 + (0.44 / 1.55) * s1[k] + (0.16 / 1.55) * s2[k]);
             break;
 
-        case softSaw:
+        case Flavour::softSaw:
         {
             fillRotation<Lanes> (pass.p, rot[0], n, s0, c0);
             const auto& poly = softSawPolynomials[pass.m];
@@ -139,13 +139,13 @@ RUZEL_ALWAYS_INLINE void evaluatePass (const Pass& pass) noexcept
             break;
         }
 
-        case pureSine:
+        case Flavour::pureSine:
             fillSine<Lanes> (pass.p, rot[0], n, s0, c0);
             for (int k = 0; k < n; ++k)
                 o[k] = (float) (0.9 * s0[k]);
             break;
 
-        case triangle:
+        case Flavour::triangle:
         {
             fillRotation<Lanes> (pass.p, rot[0], n, s0, c0);
             const auto& poly = trianglePolynomials[pass.h > 6 ? 2 : (pass.h > 4 ? 1 : 0)];
@@ -154,7 +154,7 @@ RUZEL_ALWAYS_INLINE void evaluatePass (const Pass& pass) noexcept
             break;
         }
 
-        case ePiano:
+        case Flavour::ePiano:
         {
             fillRotation<Lanes> (pass.p, rot[0], n, s0, c0);
             fillSine<Lanes> (3.58 * pass.p, rot[1], n, s1, c1);
@@ -165,12 +165,12 @@ RUZEL_ALWAYS_INLINE void evaluatePass (const Pass& pass) noexcept
             break;
         }
 
-        case organ:
+        case Flavour::organ:
             for (int k = 0; k < n; ++k)
                 o[k] = (float) (s0[k] * horner (organPolynomial, c0[k]));
             break;
 
-        case strings:
+        case Flavour::strings:
         {
             fillRotation<Lanes> (pass.p, rot[0], n, s0, c0);
             fillRotation<Lanes> (pass.q, rot[1], n, s1, c1);
@@ -181,7 +181,7 @@ RUZEL_ALWAYS_INLINE void evaluatePass (const Pass& pass) noexcept
             break;
         }
 
-        case bells:
+        case Flavour::bells:
             fillSine<Lanes> (pass.p, rot[0], n, s0, c0);
             fillSine<Lanes> (2.74 * pass.p, rot[1], n, s1, c1);
             fillSine<Lanes> (5.43 * pass.p, rot[2], n, s2, c2);
@@ -190,6 +190,8 @@ RUZEL_ALWAYS_INLINE void evaluatePass (const Pass& pass) noexcept
                 o[k] = (float) (0.8 * (s0[k] + e2[k] * (0.5 * s1[k] + 0.24 * s2[k]) + 0.1 * e2[k] * e2[k] * s3[k]));
             break;
 
+        case Flavour::piano:
+        case Flavour::pluck:
         default:
             std::fill_n (o, n, 0.0f);
             break;

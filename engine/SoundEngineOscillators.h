@@ -14,8 +14,6 @@ constexpr double twoPi = juce::MathConstants<double>::twoPi;
 // Phases are brought back to 0..2 pi once they pass this, all three together.
 constexpr double phaseLimit = twoPi * 1024.0;
 
-constexpr int warmPad = 0, softSaw = 1, pureSine = 2, triangle = 3, piano = 4,
-              ePiano = 5, organ = 6, strings = 7, pluck = 8, bells = 9;
 
 inline SoundEngine::Rotation rotationFor (double step) noexcept
 {
@@ -25,7 +23,7 @@ inline SoundEngine::Rotation rotationFor (double step) noexcept
 // One oscillator pass of one voice: n samples from the phases at its first sample.
 struct Pass
 {
-    int flavour = 0;
+    Flavour flavour = Flavour::warmPad;
     int n = 0;
     int h = 0;            // the band's harmonic count, before clamping
     size_t m = 3;         // partials of the band-limited saws, 3..9
