@@ -5,6 +5,7 @@
 #include "support/AllocationCounter.h"
 #include "support/Chord.h"
 #include "support/ProcessorDriver.h"
+#include "support/State.h"
 
 #include <chrono>
 #include <cmath>
@@ -17,13 +18,6 @@ namespace
 {
 using Series = std::vector<chords::Chord>;
 
-juce::MemoryBlock stateOf (ChordsProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 juce::MemoryBlock blobFromXml (const juce::String& xml)
 {
     juce::MemoryBlock block;
@@ -35,11 +29,6 @@ juce::MemoryBlock blobFromXml (const juce::String& xml)
     out.writeByte (0);
     out.flush();
     return block;
-}
-
-void load (ChordsProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
 }
 
 void loadXml (ChordsProcessor& p, const juce::String& xml) { load (p, blobFromXml (xml)); }
