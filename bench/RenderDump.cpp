@@ -109,7 +109,7 @@ bool dumpEngine (const juce::File& folder, int flavour, int channels, bool porta
         // As on the audio thread.
         juce::ScopedNoDenormals noDenormals;
         buffer.clear();
-        engine->render (buffer, events, flavour, gain);
+        engine->render (buffer, events, static_cast<ruzel::Flavour> (flavour), gain);
         appendInterleaved (out, buffer);
     }
 

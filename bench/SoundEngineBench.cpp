@@ -58,7 +58,7 @@ Result measure (int flavour, bool wideVectors)
     {
         buffer.clear();
         const auto& events = b % blocksPerChord == 0 ? chords[(b / blocksPerChord) % 2] : none;
-        engine->render (buffer, events, flavour, 1.0f);
+        engine->render (buffer, events, static_cast<ruzel::Flavour> (flavour), 1.0f);
 
         for (const auto& v : engine->voices)
             busySum += v.ampEnv.isActive() ? 1 : 0;
@@ -93,12 +93,12 @@ int main (int argc, char** argv)
     {
         for (const auto& row : ruzel::flavourTable())
         {
-            if (only >= 0 && row.flavour != only)
+            if (only >= 0 && (int) row.flavour != only)
                 continue;
             for (int wide = 0; wide < (wideAvailable ? 2 : 1); ++wide)
             {
-                const auto r = measure (row.flavour, wide == 1);
-                auto& kept = bestRuns[row.flavour][wide];
+                const auto r = measure ((int) row.flavour, wide == 1);
+                auto& kept = bestRuns[(int) row.flavour][wide];
                 if (r.realTimeFactor > kept.realTimeFactor)
                     kept = r;
             }
@@ -107,20 +107,20 @@ int main (int argc, char** argv)
 
     for (const auto& row : ruzel::flavourTable())
     {
-        if (only >= 0 && row.flavour != only)
+        if (only >= 0 && (int) row.flavour != only)
             continue;
 
-        const auto& baseline = bestRuns[row.flavour][0];
+        const auto& baseline = bestRuns[(int) row.flavour][0];
         if (wideAvailable)
         {
-            const auto& wide = bestRuns[row.flavour][1];
+            const auto& wide = bestRuns[(int) row.flavour][1];
             std::printf ("  %d %-14s %11.1fx %11.1fx   %.1f\n",
-                         row.flavour, row.label, wide.realTimeFactor, baseline.realTimeFactor, wide.averageBusy);
+                         (int) row.flavour, row.label, wide.realTimeFactor, baseline.realTimeFactor, wide.averageBusy);
         }
         else
         {
             std::printf ("  %d %-14s %12s %11.1fx   %.1f\n",
-                         row.flavour, row.label, "", baseline.realTimeFactor, baseline.averageBusy);
+                         (int) row.flavour, row.label, "", baseline.realTimeFactor, baseline.averageBusy);
         }
     }
     return 0;

@@ -5,6 +5,7 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../engine/Voicing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/PianoZones.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/SoundEngine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../engine/SoundEngineOscillators.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/OutputRouting.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/MidiOutputTarget.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/LoopClock.cpp

@@ -35,7 +35,7 @@ void ChordsEditor::buildOutputBox()
             group = row.group;
             outputBox.addSectionHeading (groupHeading (group));
         }
-        outputBox.addItem (row.label, row.flavour + 1);
+        outputBox.addItem (row.label, (int) row.flavour + 1);
     }
 
     midiOutputs = std::move (devices);

@@ -5,16 +5,21 @@ namespace chords
 namespace
 {
 // Drawn indices select by position, so the order of these pools is part of the dice.
-constexpr int simpleQualityPool[] = { 2, 1, 1, 1, 0, 0, 0 };
-constexpr int fullQualityPool[] = { 2, 3, 1, 1, 1, 0, 0, 0 };
+constexpr Quality simpleQualityPool[] = { Quality::diminished, Quality::minor, Quality::minor, Quality::minor,
+                                         Quality::major, Quality::major, Quality::major };
+constexpr Quality fullQualityPool[] = { Quality::diminished, Quality::augmented, Quality::minor, Quality::minor,
+                                       Quality::minor, Quality::major, Quality::major, Quality::major };
 
-juce::String qualitySuffix (int quality)
+juce::String qualitySuffix (Quality quality)
 {
     switch (quality)
     {
-        case 1: return "m";
-        case 2: return "dim";
-        case 3: return "+";
+        case Quality::minor: return "m";
+        case Quality::diminished: return "dim";
+        case Quality::augmented: return "+";
+        case Quality::major:
+        case Quality::sus2:
+        case Quality::sus4:
         default: return {};
     }
 }
@@ -25,18 +30,20 @@ juce::String extensionSuffix (const Chord& c)
     {
         switch (c.seventh)
         {
-            case 2: return "Maj9";
-            case 1: return "9";
-            case 0: return c.quality == 1 ? "(add9)" : "add9";
+            case Seventh::majorSeventh: return "Maj9";
+            case Seventh::seventh: return "9";
+            case Seventh::none: return c.quality == Quality::minor ? "(add9)" : "add9";
+            case Seventh::flatFiveSeventh:
             default: return {};  // a ninth on "7b5" only a saved state can hold: no suffix
         }
     }
 
     switch (c.seventh)
     {
-        case 1: return "7";
-        case 2: return (c.quality == 1 || c.quality == 2) ? "(Maj7)" : "Maj7";
-        case 3: return "7b5";
+        case Seventh::seventh: return "7";
+        case Seventh::majorSeventh: return (c.quality == Quality::minor || c.quality == Quality::diminished) ? "(Maj7)" : "Maj7";
+        case Seventh::flatFiveSeventh: return "7b5";
+        case Seventh::none:
         default: return {};
     }
 }
@@ -46,11 +53,11 @@ juce::String Chord::text() const
 {
     auto name = root + qualitySuffix (quality);
 
-    if (quality == 4 || quality == 5)
+    if (quality == Quality::sus2 || quality == Quality::sus4)
     {
-        if (seventh == 1)
+        if (seventh == Seventh::seventh)
             name << "7";
-        return name + (quality == 4 ? "sus2" : "sus4");
+        return name + (quality == Quality::sus2 ? "sus2" : "sus4");
     }
 
     return name + extensionSuffix (*this);
@@ -99,28 +106,29 @@ Chord roll (juce::Random& random, const RollOptions& options)
 
     if (options.sevenths)
     {
-        if (chord.quality == 1 && options.simplify)
-            chord.seventh = random.nextBool() ? 3 : 1;
-        else if (chord.quality == 1)
+        if (chord.quality == Quality::minor && options.simplify)
+            chord.seventh = random.nextBool() ? Seventh::flatFiveSeventh : Seventh::seventh;
+        else if (chord.quality == Quality::minor)
         {
-            constexpr int minorSevenths[] = { 3, 1, 2 };
+            constexpr Seventh minorSevenths[] = { Seventh::flatFiveSeventh, Seventh::seventh, Seventh::majorSeventh };
             chord.seventh = minorSevenths[random.nextInt (3)];
         }
-        else if (chord.quality == 2 && options.simplify)
-            chord.seventh = 1;
+        else if (chord.quality == Quality::diminished && options.simplify)
+            chord.seventh = Seventh::seventh;
         else
-            chord.seventh = random.nextBool() ? 1 : 2;
+            chord.seventh = random.nextBool() ? Seventh::seventh : Seventh::majorSeventh;
     }
 
     if (options.sus && random.nextDouble() < 0.2)
     {
-        chord.quality = random.nextBool() ? 4 : 5;
-        chord.seventh = options.sevenths ? 1 : 0;
+        chord.quality = random.nextBool() ? Quality::sus2 : Quality::sus4;
+        chord.seventh = options.sevenths ? Seventh::seventh : Seventh::none;
         return chord;
     }
 
-    const bool ninthAllowed = (chord.quality == 0 && (chord.seventh == 1 || chord.seventh == 2))
-                              || (chord.quality == 1 && chord.seventh == 1);
+    const bool ninthAllowed = (chord.quality == Quality::major
+                               && (chord.seventh == Seventh::seventh || chord.seventh == Seventh::majorSeventh))
+                              || (chord.quality == Quality::minor && chord.seventh == Seventh::seventh);
     if (options.ninths && ninthAllowed)
         chord.ninth = random.nextBool();
 

@@ -7,11 +7,31 @@
 // Message thread only; the two root lists are process-wide and built on first use.
 namespace chords
 {
+// The numbers are the saved state's. A state may hold any number (a chord only a
+// state can hold); every use gives an unnamed one a defined meaning.
+enum class Quality : int
+{
+    major = 0,
+    minor = 1,
+    diminished = 2,
+    augmented = 3,
+    sus2 = 4,
+    sus4 = 5,
+};
+
+enum class Seventh : int
+{
+    none = 0,
+    seventh = 1,
+    majorSeventh = 2,
+    flatFiveSeventh = 3,  // "7b5"
+};
+
 struct Chord
 {
     juce::String root;  // "A".."G" optionally followed by "#" or "b"; a saved state may hold any text
-    int quality = 0;    // 0 major, 1 minor, 2 diminished, 3 augmented, 4 sus2, 5 sus4
-    int seventh = 0;    // 0 none, 1 seventh, 2 major seventh, 3 "7b5"
+    Quality quality = Quality::major;
+    Seventh seventh = Seventh::none;
     bool ninth = false;
 
     // The name shown on cards and in the history, e.g. "Am7", "F#+Maj7", "A7sus4".

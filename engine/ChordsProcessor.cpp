@@ -116,7 +116,7 @@ void ChordsProcessor::setSeriesLength (int n)
 {
     keepHeardSeries();
 
-    seriesLength = juce::jlimit (1, maxSeriesLength, n);
+    seriesLength = ruzel::settings::seriesLength.clamp (n);
 
     // Dropped chords go to the front of the stash in series order, so the next
     // lengthening brings them back in their old order. One block insert keeps a
@@ -154,7 +154,7 @@ void ChordsProcessor::revertPendingSwap()
     if (! seriesBeforeRoll.empty())
     {
         series = seriesBeforeRoll;
-        seriesLength = juce::jlimit (1, maxSeriesLength, (int) series.size());
+        seriesLength = ruzel::settings::seriesLength.clamp ((int) series.size());
     }
 
     updateLoop (true);
@@ -175,7 +175,7 @@ bool ChordsProcessor::pickFromHistory (int index)
         history.push_front (series);
 
     series = std::move (picked);
-    seriesLength = juce::jlimit (1, maxSeriesLength, (int) series.size());
+    seriesLength = ruzel::settings::seriesLength.clamp ((int) series.size());
     std::fill (std::begin (pins), std::end (pins), false);
     stash.clear();
     trimHistory();

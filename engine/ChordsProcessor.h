@@ -9,6 +9,7 @@
 
 #include "Chords.h"
 #include "MidiOutputTarget.h"
+#include "Settings.h"
 #include "SoundEngine.h"
 
 // The program's audio processor: every setting of the instrument, the current
@@ -37,7 +38,7 @@ public:
         bool bass = false;
     };
 
-    static constexpr int maxSeriesLength = 8;
+    static constexpr int maxSeriesLength = ruzel::settings::seriesLength.hi;
     static constexpr size_t historyChordLimit = 1000;
     // The longest saved-state text the reader takes: far above the largest state the
     // program writes (under a kilobyte), small enough to read in milliseconds.
@@ -91,39 +92,39 @@ public:
                                                const VoicingSettings& settings);
 
     //==============================================================================
-    int seriesLength = 4;
-    bool useSevenths = false;
-    bool simplify = true;
-    bool sus = false;
-    bool ninths = false;
+    int seriesLength = ruzel::settings::seriesLength.fallback;
+    bool useSevenths = ruzel::settings::useSevenths.fallback;
+    bool simplify = ruzel::settings::simplify.fallback;
+    bool sus = ruzel::settings::sus.fallback;
+    bool ninths = ruzel::settings::ninths.fallback;
     bool pins[maxSeriesLength] {};
     std::vector<chords::Chord> series;
     std::deque<std::vector<chords::Chord>> history;
     int seriesGeneration = 0;
     std::atomic<int> rollCount { 0 };
     std::atomic<bool> playing { false };
-    std::atomic<float> bpm { 60.0f };
-    std::atomic<int> barsPerChord { 1 };
-    std::atomic<int> octaves { 2 };
-    std::atomic<bool> smoothVoicing { false };
-    std::atomic<bool> openVoicing { false };
-    std::atomic<bool> bassNote { false };
+    std::atomic<float> bpm { (float) ruzel::settings::bpm.fallback };
+    std::atomic<int> barsPerChord { ruzel::settings::barsPerChord.fallback };
+    std::atomic<int> octaves { ruzel::settings::octaves.fallback };
+    std::atomic<bool> smoothVoicing { ruzel::settings::smoothVoicing.fallback };
+    std::atomic<bool> openVoicing { ruzel::settings::openVoicing.fallback };
+    std::atomic<bool> bassNote { ruzel::settings::bassNote.fallback };
     std::atomic<int> displayChordIndex { -1 };
     std::atomic<float> chordProgress { 0.0f };
-    std::atomic<bool> earMode { false };
-    std::atomic<bool> metronome { false };
-    std::atomic<float> clickVol { 0.0f };
-    std::atomic<bool> autoRoll { true };
-    std::atomic<int> autoRollLoops { 2 };
+    std::atomic<bool> earMode { ruzel::settings::earMode.fallback };
+    std::atomic<bool> metronome { ruzel::settings::metronome.fallback };
+    std::atomic<float> clickVol { (float) ruzel::settings::clickVol.fallback };
+    std::atomic<bool> autoRoll { ruzel::settings::autoRoll.fallback };
+    std::atomic<int> autoRollLoops { ruzel::settings::autoRollLoops.fallback };
     std::vector<chords::Chord> seriesBeforeRoll;
     std::atomic<bool> freeze { false };
     std::atomic<bool> allNotesOffRequest { false };
     std::atomic<int> jumpRequest { -1 };
     std::atomic<uint64_t> soundingLo { 0 }, soundingHi { 0 };
     std::atomic<bool> builtInSound { true };
-    std::atomic<int> flavour { 4 };
-    std::atomic<float> synthVol { 0.0f };
-    std::atomic<int> noteVelocity { 91 };
+    std::atomic<int> flavour { (int) ruzel::Flavour::piano };  // a ruzel::Flavour's number
+    std::atomic<float> synthVol { (float) ruzel::settings::synthVol.fallback };
+    std::atomic<int> noteVelocity { ruzel::settings::noteVelocity.fallback };
     std::atomic<float> outputPeak { 0.0f };
     juce::Random random;
     std::vector<chords::Chord> stash;

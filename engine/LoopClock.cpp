@@ -100,7 +100,7 @@ void ChordsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     }
     else
     {
-        const int soundFlavour = flavour.load();
+        const auto soundFlavour = static_cast<ruzel::Flavour> (flavour.load());
         engine.render (buffer, events, soundFlavour, decibelsToGain (synthVol.load()));
         outputPeak = engine.peak;
     }
@@ -110,9 +110,9 @@ void ChordsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void ChordsProcessor::advanceClock (juce::MidiBuffer& events, int numSamples, double sampleRate) noexcept
 {
-    const double tempo = juce::jlimit (30.0, 300.0, (double) bpm.load());
+    const double tempo = juce::jlimit (ruzel::settings::bpm.lo, ruzel::settings::bpm.hi, (double) bpm.load());
     const auto samplesPerBeat = std::max ((juce::int64) 1, (juce::int64) (sampleRate * 60.0 / tempo));
-    const auto samplesPerChord = samplesPerBeat * 4 * juce::jlimit (1, 4, barsPerChord.load());
+    const auto samplesPerChord = samplesPerBeat * 4 * ruzel::settings::barsPerChord.clamp (barsPerChord.load());
 
     int pos = 0;
     while (pos < numSamples)
@@ -193,7 +193,7 @@ void ChordsProcessor::strikeChord (juce::MidiBuffer& events, int offset) noexcep
     for (int i = 0; i < chord.count; ++i)
     {
         const int note = chord.notes[i] & 0x7F;
-        addMessage (events, noteOnStatus, note, juce::jlimit (1, 127, noteVelocity.load()), offset);
+        addMessage (events, noteOnStatus, note, ruzel::settings::noteVelocity.clamp (noteVelocity.load()), offset);
         soundingNotes[soundingCount++] = note;
         if (note < 64)
             lo |= std::uint64_t (1) << note;

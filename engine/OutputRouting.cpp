@@ -4,24 +4,19 @@
 
 namespace ruzel
 {
-namespace
+const std::array<FlavourInfo, flavourCount>& flavourTable()
 {
-constexpr int pianoFlavour = 4;
-}
-
-const std::array<FlavourInfo, 10>& flavourTable()
-{
-    static const std::array<FlavourInfo, 10> table { {
-        { 0, 0, "synth", "Warm Pad" },
-        { 1, 0, "synth:saw", "Soft Saw" },
-        { 2, 0, "synth:sine", "Pure Sine" },
-        { 3, 0, "synth:triangle", "Triangle" },
-        { 4, 1, "piano", "Piano" },
-        { 5, 1, "synth:epiano", "E-Piano" },
-        { 6, 1, "synth:organ", "Organ" },
-        { 7, 1, "synth:strings", "Strings" },
-        { 8, 1, "synth:pluck", "Pluck" },
-        { 9, 1, "synth:bells", "Bells" },
+    static const std::array<FlavourInfo, flavourCount> table { {
+        { Flavour::warmPad, 0, "synth", "Warm Pad" },
+        { Flavour::softSaw, 0, "synth:saw", "Soft Saw" },
+        { Flavour::pureSine, 0, "synth:sine", "Pure Sine" },
+        { Flavour::triangle, 0, "synth:triangle", "Triangle" },
+        { Flavour::piano, 1, "piano", "Piano" },
+        { Flavour::ePiano, 1, "synth:epiano", "E-Piano" },
+        { Flavour::organ, 1, "synth:organ", "Organ" },
+        { Flavour::strings, 1, "synth:strings", "Strings" },
+        { Flavour::pluck, 1, "synth:pluck", "Pluck" },
+        { Flavour::bells, 1, "synth:bells", "Bells" },
     } };
     return table;
 }
@@ -30,7 +25,7 @@ int flavourFromChoice (const juce::String& choice)
 {
     for (const auto& row : flavourTable())
         if (choice == row.id)
-            return row.flavour;
+            return (int) row.flavour;
     return -1;
 }
 
@@ -55,7 +50,7 @@ void applyOutputChoice (const juce::String& choice,
     target.setDevice ({});
 
     // Decoding here, on the message thread, keeps it off the audio thread.
-    if (f == pianoFlavour)
+    if (f == (int) Flavour::piano)
         pianoZones();
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 
+#include "Flavour.h"
 #include "MidiOutputTarget.h"
 
 // Where the chords go: one of the built-in sound's ten flavours or a MIDI output
@@ -14,15 +15,15 @@ namespace ruzel
 {
 struct FlavourInfo
 {
-    int flavour;        // 0..9, the row's index
+    Flavour flavour;    // the row's index
     int group;          // 0 "SYNTH", 1 "INSTRUMENT" in the OUT menu
     const char* id;     // the output-choice key, also what the state saves
     const char* label;  // the menu text
 };
 
-const std::array<FlavourInfo, 10>& flavourTable();
+const std::array<FlavourInfo, flavourCount>& flavourTable();
 
-// The flavour whose key equals `choice` exactly, or -1.
+// The number of the flavour whose key equals `choice` exactly, or -1.
 int flavourFromChoice (const juce::String& choice);
 
 // Makes `choice` the output. A flavour key stores the flavour, switches the built-in

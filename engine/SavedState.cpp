@@ -2,6 +2,7 @@
 // XML-in-binary state form.
 #include "ChordsProcessor.h"
 #include "OutputRouting.h"
+#include "Settings.h"
 
 #include <expat.h>
 
@@ -103,58 +104,74 @@ double doubleFromText (const juce::String& text)
     return juce::String::fromUTF8 (bytes.data(), (int) bytes.size()).getDoubleValue();
 }
 
-int readInt (const juce::ValueTree& tree, const juce::Identifier& name, int fallback, int lo, int hi)
+int readInt (const juce::ValueTree& tree, const ruzel::settings::IntSetting& setting, int fallback)
 {
-    return juce::jlimit (lo, hi, (int) tree.getProperty (name, fallback));
+    return juce::jlimit (setting.lo, setting.hi, (int) tree.getProperty (setting.name, fallback));
 }
 
-bool readBool (const juce::ValueTree& tree, const juce::Identifier& name, bool fallback)
+int readInt (const juce::ValueTree& tree, const ruzel::settings::IntSetting& setting)
 {
-    return (bool) tree.getProperty (name, fallback);
+    return readInt (tree, setting, setting.fallback);
+}
+
+bool readBool (const juce::ValueTree& tree, const ruzel::settings::BoolSetting& setting)
+{
+    return (bool) tree.getProperty (setting.name, setting.fallback);
 }
 
 // A text such as "nan" or "inf" would pass a clamp unchanged; such a value takes the default.
-float readFloat (const juce::ValueTree& tree, const juce::Identifier& name, double fallback, double lo, double hi)
+float readFloat (const juce::ValueTree& tree, const ruzel::settings::FloatSetting& setting)
 {
-    const auto* value = tree.getPropertyPointer (name);
-    const auto number = value != nullptr ? doubleFromText (value->toString()) : fallback;
-    return (float) juce::jlimit (lo, hi, std::isfinite (number) ? number : fallback);
+    const auto* value = tree.getPropertyPointer (setting.name);
+    const auto number = value != nullptr ? doubleFromText (value->toString()) : setting.fallback;
+    return (float) juce::jlimit (setting.lo, setting.hi, std::isfinite (number) ? number : setting.fallback);
+}
+
+juce::String readText (const juce::ValueTree& tree, const ruzel::settings::TextSetting& setting)
+{
+    return tree.getProperty (setting.name, setting.fallback).toString();
+}
+
+template <typename Setting, typename Value>
+void write (juce::ValueTree& tree, const Setting& setting, const Value& value)
+{
+    tree.setProperty (setting.name, value, nullptr);
 }
 } // namespace
 
 void ChordsProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree state ("ChordsState");
-    state.setProperty ("seriesLength", seriesLength, nullptr);
-    state.setProperty ("useSevenths", useSevenths, nullptr);
-    state.setProperty ("simplify", simplify, nullptr);
-    state.setProperty ("sus", sus, nullptr);
-    state.setProperty ("ninths", ninths, nullptr);
-    state.setProperty ("bpm", (double) bpm.load(), nullptr);
-    state.setProperty ("barsPerChord", barsPerChord.load(), nullptr);
-    state.setProperty ("octaves", octaves.load(), nullptr);
-    state.setProperty ("smoothVoicing", smoothVoicing.load(), nullptr);
-    state.setProperty ("openVoicing", openVoicing.load(), nullptr);
-    state.setProperty ("bassNote", bassNote.load(), nullptr);
-    state.setProperty ("earMode", earMode.load(), nullptr);
-    state.setProperty ("metronome", metronome.load(), nullptr);
-    state.setProperty ("clickVol", (double) clickVol.load(), nullptr);
-    state.setProperty ("autoRoll", autoRoll.load(), nullptr);
-    state.setProperty ("autoRollLoops", autoRollLoops.load(), nullptr);
-    state.setProperty ("output", ruzel::currentOutputChoice (builtInSound, flavour, midiTarget), nullptr);
-    state.setProperty ("synthVol", (double) synthVol.load(), nullptr);
-    state.setProperty ("noteVelocity", noteVelocity.load(), nullptr);
+    write (state, ruzel::settings::seriesLength, seriesLength);
+    write (state, ruzel::settings::useSevenths, useSevenths);
+    write (state, ruzel::settings::simplify, simplify);
+    write (state, ruzel::settings::sus, sus);
+    write (state, ruzel::settings::ninths, ninths);
+    write (state, ruzel::settings::bpm, (double) bpm.load());
+    write (state, ruzel::settings::barsPerChord, barsPerChord.load());
+    write (state, ruzel::settings::octaves, octaves.load());
+    write (state, ruzel::settings::smoothVoicing, smoothVoicing.load());
+    write (state, ruzel::settings::openVoicing, openVoicing.load());
+    write (state, ruzel::settings::bassNote, bassNote.load());
+    write (state, ruzel::settings::earMode, earMode.load());
+    write (state, ruzel::settings::metronome, metronome.load());
+    write (state, ruzel::settings::clickVol, (double) clickVol.load());
+    write (state, ruzel::settings::autoRoll, autoRoll.load());
+    write (state, ruzel::settings::autoRollLoops, autoRollLoops.load());
+    write (state, ruzel::settings::output, ruzel::currentOutputChoice (builtInSound, flavour, midiTarget));
+    write (state, ruzel::settings::synthVol, (double) synthVol.load());
+    write (state, ruzel::settings::noteVelocity, noteVelocity.load());
 
     juce::ValueTree seriesTree ("Series");
     for (size_t i = 0; i < series.size(); ++i)
     {
         const auto& chord = series[i];
         juce::ValueTree chordTree ("Chord");
-        chordTree.setProperty ("root", chord.root, nullptr);
-        chordTree.setProperty ("quality", chord.quality, nullptr);
-        chordTree.setProperty ("seventh", chord.seventh, nullptr);
-        chordTree.setProperty ("ninth", chord.ninth, nullptr);
-        chordTree.setProperty ("pinned", i < (size_t) maxSeriesLength && pins[i], nullptr);
+        write (chordTree, ruzel::settings::root, chord.root);
+        write (chordTree, ruzel::settings::quality, (int) chord.quality);
+        write (chordTree, ruzel::settings::seventh, (int) chord.seventh);
+        write (chordTree, ruzel::settings::ninth, chord.ninth);
+        write (chordTree, ruzel::settings::pinned, i < (size_t) maxSeriesLength && pins[i]);
         seriesTree.appendChild (chordTree, nullptr);
     }
     state.appendChild (seriesTree, nullptr);
@@ -198,26 +215,26 @@ void ChordsProcessor::setStateInformation (const void* data, int sizeInBytes)
     // sounding for a revert, before the series is replaced.
     keepHeardSeries();
 
-    seriesLength = readInt (state, "seriesLength", 4, 1, maxSeriesLength);
-    useSevenths = readBool (state, "useSevenths", false);
-    simplify = readBool (state, "simplify", true);
-    sus = readBool (state, "sus", false);
-    ninths = readBool (state, "ninths", false);
-    bpm = readFloat (state, "bpm", 60.0, 30.0, 300.0);
-    barsPerChord = readInt (state, "barsPerChord", 1, 1, 4);
-    const int legacyOctave = readInt (state, "octave", 3, 2, 4);
-    octaves = readInt (state, "octaves", 1 << (legacyOctave - 2), 1, 7);
-    smoothVoicing = readBool (state, "smoothVoicing", false);
-    openVoicing = readBool (state, "openVoicing", false);
-    bassNote = readBool (state, "bassNote", false);
-    metronome = readBool (state, "metronome", false);
-    earMode = readBool (state, "earMode", false);
-    clickVol = readFloat (state, "clickVol", 0.0, -12.0, 12.0);
-    autoRoll = readBool (state, "autoRoll", true);
-    autoRollLoops = readInt (state, "autoRollLoops", 2, 1, 8);
-    synthVol = readFloat (state, "synthVol", 0.0, -24.0, 6.0);
-    noteVelocity = readInt (state, "noteVelocity", 91, 1, 127);
-    ruzel::applyOutputChoice (state.getProperty ("output", "piano").toString(), builtInSound, flavour, midiTarget, true);
+    seriesLength = readInt (state, ruzel::settings::seriesLength);
+    useSevenths = readBool (state, ruzel::settings::useSevenths);
+    simplify = readBool (state, ruzel::settings::simplify);
+    sus = readBool (state, ruzel::settings::sus);
+    ninths = readBool (state, ruzel::settings::ninths);
+    bpm = readFloat (state, ruzel::settings::bpm);
+    barsPerChord = readInt (state, ruzel::settings::barsPerChord);
+    const int legacyOctave = readInt (state, ruzel::settings::legacyOctave);
+    octaves = readInt (state, ruzel::settings::octaves, 1 << (legacyOctave - 2));
+    smoothVoicing = readBool (state, ruzel::settings::smoothVoicing);
+    openVoicing = readBool (state, ruzel::settings::openVoicing);
+    bassNote = readBool (state, ruzel::settings::bassNote);
+    metronome = readBool (state, ruzel::settings::metronome);
+    earMode = readBool (state, ruzel::settings::earMode);
+    clickVol = readFloat (state, ruzel::settings::clickVol);
+    autoRoll = readBool (state, ruzel::settings::autoRoll);
+    autoRollLoops = readInt (state, ruzel::settings::autoRollLoops);
+    synthVol = readFloat (state, ruzel::settings::synthVol);
+    noteVelocity = readInt (state, ruzel::settings::noteVelocity);
+    ruzel::applyOutputChoice (readText (state, ruzel::settings::output), builtInSound, flavour, midiTarget, true);
 
     std::fill (std::begin (pins), std::end (pins), false);
 
@@ -227,12 +244,12 @@ void ChordsProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         const auto chordTree = seriesTree.getChild (i);
         chords::Chord chord;
-        chord.root = chordTree.getProperty ("root", "C").toString();
-        chord.quality = readInt (chordTree, "quality", 0, 0, 5);
-        chord.seventh = readInt (chordTree, "seventh", 0, 0, 3);
-        chord.ninth = readBool (chordTree, "ninth", false);
+        chord.root = readText (chordTree, ruzel::settings::root);
+        chord.quality = static_cast<chords::Quality> (readInt (chordTree, ruzel::settings::quality));
+        chord.seventh = static_cast<chords::Seventh> (readInt (chordTree, ruzel::settings::seventh));
+        chord.ninth = readBool (chordTree, ruzel::settings::ninth);
         if (i < maxSeriesLength)
-            pins[i] = readBool (chordTree, "pinned", false);
+            pins[i] = readBool (chordTree, ruzel::settings::pinned);
         restored.push_back (chord);
     }
 

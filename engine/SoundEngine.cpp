@@ -1,20 +1,18 @@
 #include "SoundEngine.h"
 
 #include "PianoZones.h"
+#include "SoundEngineOscillators.h"
 
 #include <algorithm>
 #include <cmath>
 
+// The voices of the built-in sound and the render of a block: note events, envelopes,
+// the piano and pluck voices, the mix, echo, reverb and clip.
 namespace ruzel
 {
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
-// Phases are brought back to 0..2 pi once they pass this, all three together.
-constexpr double phaseLimit = twoPi * 1024.0;
-
-constexpr int warmPad = 0, softSaw = 1, pureSine = 2, triangle = 3, piano = 4,
-              ePiano = 5, organ = 6, strings = 7, pluck = 8, bells = 9;
+using namespace sound;
 
 struct FlavourSound
 {
@@ -25,7 +23,7 @@ struct FlavourSound
     float echoSend;
 };
 
-constexpr FlavourSound flavourSounds[10] = {
+constexpr FlavourSound flavourSounds[flavourCount] = {
     { 0.012f, 0.25f, 0.8f,  0.9f,  true,  0.002f, 0.5f,  0.25f, 1.0f, 1.0f },   // Warm Pad
     { 0.003f, 0.25f, 0.8f,  0.45f, true,  0.002f, 0.5f,  0.25f, 1.0f, 1.0f },   // Soft Saw
     { 0.006f, 0.25f, 0.8f,  0.65f, true,  0.002f, 0.5f,  0.25f, 1.0f, 0.25f },  // Pure Sine
@@ -37,374 +35,6 @@ constexpr FlavourSound flavourSounds[10] = {
     { 0.001f, 0.1f,  1.0f,  0.25f, false, 0.002f, 0.5f,  0.25f, 1.0f, 1.0f },   // Pluck
     { 0.001f, 3.5f,  0.0f,  0.35f, false, 0.001f, 0.9f,  0.0f,  0.6f, 0.8f },   // Bells
 };
-
-//==============================================================================
-// Sums of harmonics without a sine per harmonic. Dividing the recurrence
-// sin((j+1)x) = 2 cos x sin(jx) - sin((j-1)x) by sin x gives the Chebyshev polynomials
-// of the second kind, sin(jx) = sin x U(j-1)(cos x), so any weighted sum of sin(jx)
-// is sin x times one polynomial in cos x. Its coefficients are worked out here, at
-// compile time, from the same recurrence; the oscillators evaluate it by Horner's rule.
-template <size_t N>
-using Polynomial = std::array<double, N>;  // coefficients of cos^0 .. cos^(N-1)
-
-// weights[j - 1] is the weight of sin(jx).
-template <size_t N>
-constexpr Polynomial<N> harmonicPolynomial (const std::array<double, N>& weights, double scale)
-{
-    Polynomial<N> sum {};
-    Polynomial<N> previous {};  // U(j-2)
-    Polynomial<N> current {};   // U(j-1)
-    current[0] = 1.0;
-
-    for (size_t j = 1; j <= N; ++j)
-    {
-        for (size_t i = 0; i < N; ++i)
-            sum[i] += scale * weights[j - 1] * current[i];
-
-        Polynomial<N> next {};
-        for (size_t i = 0; i < N; ++i)
-            next[i] = (i > 0 ? 2.0 * current[i - 1] : 0.0) - previous[i];
-
-        previous = current;
-        current = next;
-    }
-    return sum;
-}
-
-// The band-limited saw S(x) = sum over j = 1..m of sin(jx) / j, scaled.
-constexpr Polynomial<9> sawPolynomial (int m, double scale)
-{
-    std::array<double, 9> weights {};
-    for (int j = 1; j <= m; ++j)
-        weights[(size_t) j - 1] = 1.0 / j;
-    return harmonicPolynomial (weights, scale);
-}
-
-template <size_t M>
-constexpr std::array<Polynomial<9>, M> sawPolynomials (double scale)
-{
-    std::array<Polynomial<9>, M> table {};
-    for (size_t m = 0; m < M; ++m)
-        table[m] = sawPolynomial ((int) m, scale);
-    return table;
-}
-
-// Indexed by the partial count m, 3..9.
-constexpr auto softSawPolynomials = sawPolynomials<10> (0.62 * 0.75);
-constexpr auto stringsPolynomials = sawPolynomials<10> (0.42 * 0.62);
-
-// Triangle: 0.85 (sin p - sin 3p / 9 + sin 5p / 25 - sin 7p / 49), the upper two
-// partials only where the band allows them.
-constexpr Polynomial<7> trianglePolynomials[3] = {
-    harmonicPolynomial<7> ({ 1.0, 0.0, -1.0 / 9.0, 0.0, 0.0, 0.0, 0.0 }, 0.85),
-    harmonicPolynomial<7> ({ 1.0, 0.0, -1.0 / 9.0, 0.0, 1.0 / 25.0, 0.0, 0.0 }, 0.85),
-    harmonicPolynomial<7> ({ 1.0, 0.0, -1.0 / 9.0, 0.0, 1.0 / 25.0, 0.0, -1.0 / 49.0 }, 0.85),
-};
-
-// The Warm Pad and the Organ are sums of harmonics of half the phase, p/2:
-// sin p, sin 2p, sin 3p, sin 4p are its 2nd, 4th, 6th and 8th harmonics.
-constexpr auto padPolynomial = harmonicPolynomial<6> ({ 0.28, 0.44, 0.0, 0.22, 0.0, 0.08 }, 1.0 / 1.55);
-constexpr auto padModulatedPolynomial = harmonicPolynomial<6> ({ 0.0, 0.0, 0.0, 1.0, 0.0, 0.0 }, 0.14 / 1.55);
-constexpr auto organPolynomial = harmonicPolynomial<8> ({ 0.3, 0.55, 0.0, 0.28, 0.0, 0.18, 0.0, 0.14 }, 0.55);
-
-// Forced inlining lets one body be compiled for each instruction set below.
-#if defined(__GNUC__) || defined(__clang__)
- #define RUZEL_ALWAYS_INLINE inline __attribute__((always_inline))
-#else
- #define RUZEL_ALWAYS_INLINE inline
-#endif
-
-// On x86-64 with GCC or Clang the oscillator passes are also built for AVX2 with FMA
-// and chosen at run time: four doubles per instruction and a fused multiply-add per
-// Horner step make the harmonic sums several times faster than the baseline build.
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
- #define RUZEL_WIDE_VECTORS 1
-#else
- #define RUZEL_WIDE_VECTORS 0
-#endif
-
-template <size_t N>
-RUZEL_ALWAYS_INLINE double horner (const Polynomial<N>& a, double x) noexcept
-{
-    double result = a[N - 1];
-    for (size_t i = N - 1; i-- > 0;)
-        result = result * x + a[i];
-    return result;
-}
-
-SoundEngine::Rotation rotationFor (double step) noexcept
-{
-    return { std::sin (step), std::cos (step) };
-}
-
-// The rotation by `times` steps, by doubling the angle (times a power of two).
-RUZEL_ALWAYS_INLINE SoundEngine::Rotation rotationTimes (const SoundEngine::Rotation& r, int times) noexcept
-{
-    SoundEngine::Rotation result = r;
-    for (int t = 1; t < times; t *= 2)
-    {
-        const double doubled = 2.0 * result.sin1 * result.cos1;
-        result.cos1 = result.cos1 * result.cos1 - result.sin1 * result.sin1;
-        result.sin1 = doubled;
-    }
-    return result;
-}
-
-// s[k] = sin (angle + k step), c[k] = cos (angle + k step) for k < n, anchored on one
-// sine and cosine call. `Lanes` interleaved lanes each rotate by Lanes steps at a time:
-// they are independent, so the loop runs in vector registers with several rotations
-// in flight. The first lanes come from the anchor by rotations of 1, 2, 4 ... steps,
-// each round independent of the others in it. Across one pass the rounding stays far
-// below 1e-12.
-template <int Lanes>
-RUZEL_ALWAYS_INLINE void fillRotation (double angle, const SoundEngine::Rotation& r, int n,
-                                       double* __restrict s, double* __restrict c) noexcept
-{
-    s[0] = std::sin (angle);
-    c[0] = std::cos (angle);
-
-    const int head = std::min (n, Lanes);
-    auto by = r;
-    for (int filled = 1; filled < head; filled *= 2)
-    {
-        const int count = std::min (filled, head - filled);
-        for (int k = 0; k < count; ++k)
-        {
-            s[filled + k] = s[k] * by.cos1 + c[k] * by.sin1;
-            c[filled + k] = c[k] * by.cos1 - s[k] * by.sin1;
-        }
-        by = rotationTimes (by, 2);
-    }
-
-    const auto lane = rotationTimes (r, Lanes);
-    for (int k = Lanes; k < n; ++k)
-    {
-        s[k] = s[k - Lanes] * lane.cos1 + c[k - Lanes] * lane.sin1;
-        c[k] = c[k - Lanes] * lane.cos1 - s[k - Lanes] * lane.sin1;
-    }
-}
-
-// The same sines without their cosines, for half the work: after the first two lane
-// sets, sin (a + (k + Lanes) t) = 2 cos (Lanes t) sin (a + k t) - sin (a + (k - Lanes) t).
-// Its rounding grows at most with the square of the steps per lane, which across one
-// pass stays far below 1e-12.
-template <int Lanes>
-RUZEL_ALWAYS_INLINE void fillSine (double angle, const SoundEngine::Rotation& r, int n,
-                                   double* __restrict s, double* __restrict scratchCosine) noexcept
-{
-    fillRotation<Lanes> (angle, r, std::min (n, 2 * Lanes), s, scratchCosine);
-
-    const double twiceCos = 2.0 * rotationTimes (r, Lanes).cos1;
-    for (int k = 2 * Lanes; k < n; ++k)
-        s[k] = twiceCos * s[k - Lanes] - s[k - 2 * Lanes];
-}
-
-// One oscillator pass of one voice: n samples from the phases at its first sample.
-struct Pass
-{
-    int flavour = 0;
-    int n = 0;
-    int h = 0;            // the band's harmonic count, before clamping
-    size_t m = 3;         // partials of the band-limited saws, 3..9
-    double w = 0.0;       // radians per sample
-    double velocity = 0.0;
-    double p = 0.0, q = 0.0, r = 0.0, lfo = 0.0;
-    const SoundEngine::Rotation* rotations = nullptr;
-    const float* modulation = nullptr;   // e2, for the flavours that use it
-    float* output = nullptr;
-    double (*sine)[SoundEngine::scratchRow] = nullptr;
-    double (*cosine)[SoundEngine::scratchRow] = nullptr;
-};
-
-// The oscillator of every flavour but the Piano and the Pluck, into pass.output. The
-// Organ's sines of p/2 are already in sine[0] and cosine[0] (organSteps).
-template <int Lanes>
-RUZEL_ALWAYS_INLINE void evaluatePass (const Pass& pass) noexcept
-{
-    const int n = pass.n;
-    const double v = pass.velocity;
-    const auto* rot = pass.rotations;
-    const float* e2 = pass.modulation;
-    float* o = pass.output;
-    double* s0 = pass.sine[0];
-    double* s1 = pass.sine[1];
-    double* s2 = pass.sine[2];
-    double* s3 = pass.sine[3];
-    double* c0 = pass.cosine[0];
-    double* c1 = pass.cosine[1];
-    double* c2 = pass.cosine[2];
-    double* c3 = pass.cosine[3];
-
-    switch (pass.flavour)
-    {
-        case warmPad:
-            fillRotation<Lanes> (0.5 * pass.p, rot[0], n, s0, c0);
-            fillSine<Lanes> (pass.q, rot[1], n, s1, c1);
-            fillSine<Lanes> (pass.r, rot[2], n, s2, c2);
-            for (int k = 0; k < n; ++k)
-                o[k] = (float) (s0[k] * (horner (padPolynomial, c0[k]) + v * e2[k] * horner (padModulatedPolynomial, c0[k]))
-                                + (0.44 / 1.55) * s1[k] + (0.16 / 1.55) * s2[k]);
-            break;
-
-        case softSaw:
-        {
-            fillRotation<Lanes> (pass.p, rot[0], n, s0, c0);
-            const auto& poly = softSawPolynomials[pass.m];
-            for (int k = 0; k < n; ++k)
-                o[k] = (float) (s0[k] * horner (poly, c0[k]));
-            break;
-        }
-
-        case pureSine:
-            fillSine<Lanes> (pass.p, rot[0], n, s0, c0);
-            for (int k = 0; k < n; ++k)
-                o[k] = (float) (0.9 * s0[k]);
-            break;
-
-        case triangle:
-        {
-            fillRotation<Lanes> (pass.p, rot[0], n, s0, c0);
-            const auto& poly = trianglePolynomials[pass.h > 6 ? 2 : (pass.h > 4 ? 1 : 0)];
-            for (int k = 0; k < n; ++k)
-                o[k] = (float) (s0[k] * horner (poly, c0[k]));
-            break;
-        }
-
-        case ePiano:
-        {
-            fillRotation<Lanes> (pass.p, rot[0], n, s0, c0);
-            fillSine<Lanes> (3.58 * pass.p, rot[1], n, s1, c1);
-            fillSine<Lanes> (pass.lfo, rot[2], n, s2, c2);
-            const double bell = 0.55 * v * v + 0.15;
-            for (int k = 0; k < n; ++k)
-                o[k] = (float) ((1.0 + 0.12 * s2[k]) * (e2[k] * bell * s1[k] + 0.8 * s0[k] + 0.12 * (2.0 * s0[k] * c0[k])));
-            break;
-        }
-
-        case organ:
-            for (int k = 0; k < n; ++k)
-                o[k] = (float) (s0[k] * horner (organPolynomial, c0[k]));
-            break;
-
-        case strings:
-        {
-            fillRotation<Lanes> (pass.p, rot[0], n, s0, c0);
-            fillRotation<Lanes> (pass.q, rot[1], n, s1, c1);
-            fillRotation<Lanes> (pass.r, rot[2], n, s2, c2);
-            const auto& poly = stringsPolynomials[pass.m];
-            for (int k = 0; k < n; ++k)
-                o[k] = (float) (s0[k] * horner (poly, c0[k]) + s1[k] * horner (poly, c1[k]) + s2[k] * horner (poly, c2[k]));
-            break;
-        }
-
-        case bells:
-            fillSine<Lanes> (pass.p, rot[0], n, s0, c0);
-            fillSine<Lanes> (2.74 * pass.p, rot[1], n, s1, c1);
-            fillSine<Lanes> (5.43 * pass.p, rot[2], n, s2, c2);
-            fillSine<Lanes> (8.9 * pass.p, rot[3], n, s3, c3);
-            for (int k = 0; k < n; ++k)
-                o[k] = (float) (0.8 * (s0[k] + e2[k] * (0.5 * s1[k] + 0.24 * s2[k]) + 0.1 * e2[k] * e2[k] * s3[k]));
-            break;
-
-        default:
-            std::fill_n (o, n, 0.0f);
-            break;
-    }
-}
-
-// The Organ's vibrato changes its step every sample. For `pass.n` samples this works
-// out each sample's step (sine[3]) and the rotation of p/2 by half of it (sine[2],
-// cosine[2]): a rotation by w/2 and by the step's small deviation from it, whose sine
-// and cosine come from their Taylor series (exact in double for deviations this
-// small). For each even sample it also works out two samples' rotation (sine[1],
-// cosine[3]) and step (cosine[1]), so that the sample-by-sample walk that follows
-// only has half as many dependent steps.
-template <int Lanes>
-RUZEL_ALWAYS_INLINE void organSteps (const Pass& pass) noexcept
-{
-    const int n = pass.n;
-    const double w = pass.w;
-    const auto& half = pass.rotations[0];
-    double* vibrato = pass.sine[1];
-    double* rs = pass.sine[2];
-    double* rc = pass.cosine[2];
-    double* step = pass.sine[3];
-    double* pairSin = pass.sine[1];
-    double* pairCos = pass.cosine[3];
-    double* pairStep = pass.cosine[1];
-
-    fillSine<Lanes> (pass.lfo, pass.rotations[1], n, vibrato, pass.cosine[1]);
-    for (int k = 0; k < n; ++k)
-    {
-        const double e = 0.5 * w * 0.0035 * vibrato[k];
-        const double ee = e * e;
-        const double se = e * (1.0 - ee * (1.0 / 6.0) * (1.0 - ee * (1.0 / 20.0) * (1.0 - ee * (1.0 / 42.0))));
-        const double ce = 1.0 - ee * 0.5 * (1.0 - ee * (1.0 / 12.0) * (1.0 - ee * (1.0 / 30.0)));
-        rs[k] = half.sin1 * ce + half.cos1 * se;
-        rc[k] = half.cos1 * ce - half.sin1 * se;
-        step[k] = w * (1.0 + 0.0035 * vibrato[k]);
-    }
-
-    // The last sample has no partner; its pair is never used.
-    rs[n] = 0.0;
-    rc[n] = 1.0;
-    step[n] = 0.0;
-    for (int k = 0; k < n; k += 2)
-    {
-        pairSin[k] = rs[k] * rc[k + 1] + rc[k] * rs[k + 1];
-        pairCos[k] = rc[k] * rc[k + 1] - rs[k] * rs[k + 1];
-        pairStep[k] = step[k] + step[k + 1];
-    }
-}
-
-// The soft clip: every sample replaced by its hyperbolic tangent. Worked out in double,
-// which lets the loop vectorize (a library call per sample took about a tenth of the
-// engine's time): below 0.1 from the odd Taylor series, above from 1 - e^-2t over
-// 1 + e^-2t, with e^-2t the 64th power of e^(-t/32) from its Taylor series. Both are
-// far more precise than a float holds, so the result is the float's tanh to within
-// its last bit.
-RUZEL_ALWAYS_INLINE void softClip (float* __restrict samples, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const double x = samples[i];
-        const double t = std::min (std::abs (x), 10.0);  // tanh is 1 in float from about 9 on
-        const double tt = t * t;
-        const double nearZero = t * (1.0 + tt * (-1.0 / 3.0 + tt * (2.0 / 15.0 + tt * (-17.0 / 315.0 + tt * (62.0 / 2835.0)))));
-
-        const double a = t * (-1.0 / 32.0);
-        double e = 1.0 + a * (1.0 + a * (1.0 / 2.0 + a * (1.0 / 6.0 + a * (1.0 / 24.0 + a * (1.0 / 120.0 + a * (1.0 / 720.0
-                   + a * (1.0 / 5040.0 + a * (1.0 / 40320.0 + a * (1.0 / 362880.0 + a * (1.0 / 3628800.0))))))))));
-        for (int square = 0; square < 6; ++square)
-            e *= e;
-        const double further = (1.0 - e) / (1.0 + e);
-
-        const double magnitude = t < 0.1 ? nearZero : further;
-        samples[i] = (float) (x < 0.0 ? -magnitude : magnitude);
-    }
-}
-
-// Two vectors of two doubles per lane set in the baseline build, four of four in the wide one.
-void evaluatePortable (const Pass& pass) noexcept { evaluatePass<4> (pass); }
-void organStepsPortable (const Pass& pass) noexcept { organSteps<4> (pass); }
-void softClipPortable (float* samples, int n) noexcept { softClip (samples, n); }
-
-#if RUZEL_WIDE_VECTORS
-__attribute__((target ("avx2,fma"))) void evaluateWide (const Pass& pass) noexcept { evaluatePass<16> (pass); }
-__attribute__((target ("avx2,fma"))) void organStepsWide (const Pass& pass) noexcept { organSteps<16> (pass); }
-__attribute__((target ("avx2,fma"))) void softClipWide (float* samples, int n) noexcept { softClip (samples, n); }
-
-bool cpuHasWideVectors() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-#else
-void evaluateWide (const Pass& pass) noexcept { evaluatePass<4> (pass); }
-void organStepsWide (const Pass& pass) noexcept { organSteps<4> (pass); }
-void softClipWide (float* samples, int n) noexcept { softClip (samples, n); }
-bool cpuHasWideVectors() noexcept { return false; }
-#endif
 
 // Steps of w from p until the phase first passes the reduction limit (at least 1).
 int stepsToReduction (double p, double w) noexcept
@@ -500,9 +130,9 @@ bool likelySustaining (const juce::ADSR& envelope, const SoundEngine::Voice& v, 
     return v.note >= 0 && v.heldSamples > (p.attack + p.decay) * sampleRate * 1.01 + 16.0;
 }
 
-double lfoStepFor (int flavour, double sampleRate) noexcept
+double lfoStepFor (Flavour flavour, double sampleRate) noexcept
 {
-    return twoPi * (flavour == ePiano ? 4.6 : 6.0) / sampleRate;
+    return twoPi * (flavour == Flavour::ePiano ? 4.6 : 6.0) / sampleRate;
 }
 
 // The sines each flavour runs, in the order its oscillator reads them.
@@ -513,32 +143,34 @@ void setRotations (SoundEngine::Voice& v, double sampleRate) noexcept
 
     switch (v.flavour)
     {
-        case warmPad:
-        case strings:
-            r[0] = rotationFor (v.flavour == warmPad ? 0.5 * w : w);
+        case Flavour::warmPad:
+        case Flavour::strings:
+            r[0] = rotationFor (v.flavour == Flavour::warmPad ? 0.5 * w : w);
             r[1] = rotationFor (1.0055 * w);
             r[2] = rotationFor (0.9965 * w);
             break;
-        case ePiano:
+        case Flavour::ePiano:
             r[0] = rotationFor (w);
             r[1] = rotationFor (3.58 * w);
-            r[2] = rotationFor (lfoStepFor (ePiano, sampleRate));
+            r[2] = rotationFor (lfoStepFor (Flavour::ePiano, sampleRate));
             break;
-        case organ:
+        case Flavour::organ:
             r[0] = rotationFor (0.5 * w);
-            r[1] = rotationFor (lfoStepFor (organ, sampleRate));
+            r[1] = rotationFor (lfoStepFor (Flavour::organ, sampleRate));
             break;
-        case bells:
+        case Flavour::bells:
             r[0] = rotationFor (w);
             r[1] = rotationFor (2.74 * w);
             r[2] = rotationFor (5.43 * w);
             r[3] = rotationFor (8.9 * w);
             break;
-        case softSaw:
-        case pureSine:
-        case triangle:
+        case Flavour::softSaw:
+        case Flavour::pureSine:
+        case Flavour::triangle:
             r[0] = rotationFor (w);
             break;
+        case Flavour::piano:
+        case Flavour::pluck:
         default:
             break;
     }
@@ -547,11 +179,6 @@ void setRotations (SoundEngine::Voice& v, double sampleRate) noexcept
 
 //==============================================================================
 SoundEngine::SoundEngine() : wideVectors (cpuHasWideVectors()) {}
-
-void SoundEngine::softClip (float* samples, int n, bool wide) noexcept
-{
-    (wide ? softClipWide : softClipPortable) (samples, n);
-}
 
 void SoundEngine::prepare (double sampleRateToUse)
 {
@@ -597,7 +224,7 @@ void SoundEngine::prepare (double sampleRateToUse)
     reverb.reset();
 }
 
-void SoundEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& events, int flavour, float gain)
+void SoundEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& events, Flavour flavour, float gain)
 {
     const int n = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
@@ -614,8 +241,8 @@ void SoundEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuff
     std::fill_n (dryBus.begin(), n, 0.0f);
     std::fill_n (sendBus.begin(), n, 0.0f);
 
-    // The flavour indexes the engine's tables, so it is kept to 0..9.
-    const int blockFlavour = juce::jlimit (0, 9, flavour);
+    // The flavour indexes the engine's tables, so it is kept to the ten there are.
+    const auto blockFlavour = static_cast<Flavour> (juce::jlimit (0, flavourCount - 1, (int) flavour));
 
     int position = 0;
     for (const auto metadata : events)
@@ -683,7 +310,7 @@ void SoundEngine::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuff
 }
 
 //==============================================================================
-void SoundEngine::handleEvent (const juce::uint8* data, int numBytes, int flavour)
+void SoundEngine::handleEvent (const juce::uint8* data, int numBytes, Flavour flavour)
 {
     if (numBytes < 3)
         return;
@@ -700,7 +327,7 @@ void SoundEngine::handleEvent (const juce::uint8* data, int numBytes, int flavou
         releaseNotes (-1, true);
 }
 
-void SoundEngine::startNote (int note, int velocityByte, int flavour)
+void SoundEngine::startNote (int note, int velocityByte, Flavour flavour)
 {
     Voice* chosen = nullptr;
     for (auto& v : voices)
@@ -720,11 +347,11 @@ void SoundEngine::startNote (int note, int velocityByte, int flavour)
 
     auto& v = *chosen;
     const float velocity = (float) velocityByte * (1.0f / 127.0f);
-    const auto& sound = flavourSounds[flavour];
+    const auto& sound = flavourSounds[(size_t) flavour];
 
     v.frequency = 440.0 * std::pow (2.0, (note - 69) / 12.0);
     v.velocity = velocity;
-    v.level = flavour == piano ? 0.08f + 0.92f * std::pow (velocity, 1.35f)
+    v.level = flavour == Flavour::piano ? 0.08f + 0.92f * std::pow (velocity, 1.35f)
                                : 0.06f + 0.94f * std::pow (velocity, 1.7f);
     v.note = note;
     v.heldSamples = 0;
@@ -741,7 +368,7 @@ void SoundEngine::startNote (int note, int velocityByte, int flavour)
     v.ampEnv.setParameters (amp);
     v.modEnv.setParameters ({ sound.modAttack, sound.modDecay, sound.modSustain, sound.modRelease });
 
-    if (flavour == pluck && ! v.pluckLine.empty())
+    if (flavour == Flavour::pluck && ! v.pluckLine.empty())
     {
         v.pluckLength = juce::jlimit (2, std::max (2, (int) v.pluckLine.size() - 1), (int) (sampleRate / v.frequency));
         v.pluckPos = 0;
@@ -762,7 +389,7 @@ void SoundEngine::startNote (int note, int velocityByte, int flavour)
         v.pluckLoss = (float) std::pow (0.001, 1.0 / (v.frequency * t));
     }
 
-    if (flavour == piano)
+    if (flavour == Flavour::piano)
     {
         if (const auto* zone = pickZone (note, velocity))
         {
@@ -785,7 +412,7 @@ void SoundEngine::releaseNotes (int note, bool allNotes)
         if (v.note < 0 || (! allNotes && v.note != note))
             continue;
 
-        const auto& sound = flavourSounds[v.flavour];
+        const auto& sound = flavourSounds[(size_t) v.flavour];
         auto amp = v.ampEnv.getParameters();
         amp.release = sound.release;
         if (sound.releaseFollowsHold)
@@ -821,12 +448,12 @@ void SoundEngine::renderVoices (int start, int end, float gain)
 
 void SoundEngine::renderVoice (Voice& v, int start, int end, float gain)
 {
-    switch (v.flavour)
-    {
-        case piano: renderPiano (v, start, end, gain); break;
-        case pluck: renderPluck (v, start, end, gain); break;
-        default:    renderOscillator (v, start, end, gain); break;
-    }
+    if (v.flavour == Flavour::piano)
+        renderPiano (v, start, end, gain);
+    else if (v.flavour == Flavour::pluck)
+        renderPluck (v, start, end, gain);
+    else
+        renderOscillator (v, start, end, gain);
 }
 
 void SoundEngine::mixVoice (int position, int n, float scale, float echo) noexcept
@@ -848,7 +475,7 @@ void SoundEngine::renderPiano (Voice& v, int start, int end, float gain)
 {
     const double w = twoPi * v.frequency / sampleRate;
     const float scale = gain * 0.16f * v.level;
-    const float echo = flavourSounds[piano].echoSend;
+    const float echo = flavourSounds[(size_t) Flavour::piano].echoSend;
     const auto* zone = v.zoneSamples;
     const double last = zone != nullptr ? (double) (zone->getNumSamples() - 2) : 0.0;
 
@@ -890,7 +517,7 @@ void SoundEngine::renderPluck (Voice& v, int start, int end, float gain)
 {
     const double w = twoPi * v.frequency / sampleRate;
     const float scale = gain * 0.16f * v.level;
-    const float echo = flavourSounds[pluck].echoSend;
+    const float echo = flavourSounds[(size_t) Flavour::pluck].echoSend;
     const float loss = v.note < 0 ? v.pluckLoss * 0.9985f : v.pluckLoss;
     const int length = std::max (1, v.pluckLength);
     float* line = v.pluckLine.data();
@@ -925,10 +552,10 @@ void SoundEngine::renderPluck (Voice& v, int start, int end, float gain)
 
 void SoundEngine::renderOscillator (Voice& v, int start, int end, float gain)
 {
-    const int f = v.flavour;
+    const auto f = v.flavour;
     const float scale = gain * 0.16f * v.level;
-    const float echo = flavourSounds[f].echoSend;
-    const bool modulated = f == warmPad || f == ePiano || f == bells;
+    const float echo = flavourSounds[(size_t) f].echoSend;
+    const bool modulated = f == Flavour::warmPad || f == Flavour::ePiano || f == Flavour::bells;
     const auto evaluate = wideVectors ? evaluateWide : evaluatePortable;
 
     Pass pass;
@@ -955,7 +582,7 @@ void SoundEngine::renderOscillator (Voice& v, int start, int end, float gain)
         // A pass ends where the phases are reduced, so that the rotations of the next
         // pass start from the reduced phases.
         int n = 0;
-        if (f == organ)
+        if (f == Flavour::organ)
         {
             pass.n = wanted;
             (wideVectors ? organStepsWide : organStepsPortable) (pass);
@@ -1003,7 +630,7 @@ void SoundEngine::renderOscillator (Voice& v, int start, int end, float gain)
             v.phaseFlat = pass.r + n * (0.9965 * w);
             if (phase > phaseLimit)
                 reducePhases (v);
-            v.lfoPhase = pass.lfo + n * lfoStepFor (organ, sampleRate);
+            v.lfoPhase = pass.lfo + n * lfoStepFor (Flavour::organ, sampleRate);
         }
         else
         {
@@ -1014,8 +641,8 @@ void SoundEngine::renderOscillator (Voice& v, int start, int end, float gain)
             v.phaseFlat = pass.r + n * (0.9965 * w);
             if (n == toReduction)
                 reducePhases (v);
-            if (f == ePiano)
-                v.lfoPhase = pass.lfo + n * lfoStepFor (ePiano, sampleRate);
+            if (f == Flavour::ePiano)
+                v.lfoPhase = pass.lfo + n * lfoStepFor (Flavour::ePiano, sampleRate);
         }
         pass.n = n;
 

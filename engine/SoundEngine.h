@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "Flavour.h"
+
 #include <array>
 #include <vector>
 
@@ -33,7 +35,7 @@ public:
         float velocity = 0.0f;  // note-on velocity / 127
         int note = -1;          // -1 once released (or never used)
         int heldSamples = 0;    // rendered since note-on while held
-        int flavour = 0;        // 0..9, fixed at note-on
+        Flavour flavour = Flavour::warmPad;  // fixed at note-on
         std::vector<float> pluckLine;
         int pluckLength = 0;
         int pluckPos = 0;
@@ -52,7 +54,7 @@ public:
 
     // Adds the sound of the block's note events to channel 0 (and 1) of the buffer,
     // with echo, reverb and soft clip; `flavour` is for new notes, `gain` is linear.
-    void render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& events, int flavour, float gain);
+    void render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& events, Flavour flavour, float gain);
 
     std::array<Voice, numVoices> voices;
     int stealIndex = 0;
@@ -77,8 +79,8 @@ public:
     static constexpr int scratchRow = chunkSize + 24;
 
 private:
-    void handleEvent (const juce::uint8* data, int numBytes, int flavour);
-    void startNote (int note, int velocityByte, int flavour);
+    void handleEvent (const juce::uint8* data, int numBytes, Flavour flavour);
+    void startNote (int note, int velocityByte, Flavour flavour);
     void releaseNotes (int note, bool allNotes);
     void renderVoices (int start, int end, float gain);
     void renderVoice (Voice& voice, int start, int end, float gain);

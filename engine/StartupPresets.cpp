@@ -35,6 +35,9 @@ void ChordsProcessor::startWithPose (const juce::String& name)
         ruzel::applyOutputChoice (choice, builtInSound, flavour, midiTarget, true);
     };
 
+    using chords::Quality;
+    using chords::Seventh;
+
     int rolls = 1;
     std::vector<chords::Chord> progression;
 
@@ -43,7 +46,10 @@ void ChordsProcessor::startWithPose (const juce::String& name)
         useSevenths = true;
         output ("piano");
         rolls = 3;
-        progression = { { "A", 1, 1 }, { "Eb", 0, 2 }, { "F#", 1, 1 }, { "C", 0, 1 } };
+        progression = { { "A", Quality::minor, Seventh::seventh },
+                        { "Eb", Quality::major, Seventh::majorSeventh },
+                        { "F#", Quality::minor, Seventh::seventh },
+                        { "C", Quality::major, Seventh::seventh } };
     }
     else if (name == "chords-03")
     {
@@ -57,8 +63,12 @@ void ChordsProcessor::startWithPose (const juce::String& name)
         output ("synth:strings");
         bpm = 132.0f;
         rolls = 5;
-        progression = { { "F#", 3, 2 }, { "B", 1, 2 }, { "D", 2, 1 },
-                        { "G#", 1, 3 }, { "F", 0, 1, true }, { "A", 5, 1 } };
+        progression = { { "F#", Quality::augmented, Seventh::majorSeventh },
+                        { "B", Quality::minor, Seventh::majorSeventh },
+                        { "D", Quality::diminished, Seventh::seventh },
+                        { "G#", Quality::minor, Seventh::flatFiveSeventh },
+                        { "F", Quality::major, Seventh::seventh, true },
+                        { "A", Quality::sus4, Seventh::seventh } };
     }
     else if (name == "chords-04")
     {
@@ -74,7 +84,10 @@ void ChordsProcessor::startWithPose (const juce::String& name)
         output ("synth:organ");
         bpm = 60.0f;
         rolls = 4;
-        progression = { { "A", 1, 0 }, { "F", 0, 0 }, { "E", 0, 0 }, { "A", 1, 0 } };
+        progression = { { "A", Quality::minor, Seventh::none },
+                        { "F", Quality::major, Seventh::none },
+                        { "E", Quality::major, Seventh::none },
+                        { "A", Quality::minor, Seventh::none } };
     }
     else if (name == "chords-06")
     {

@@ -22,20 +22,21 @@ juce::StringArray toneNames (const Chord& chord)
     std::vector<Tone> tones { { 1, 0 } };
     switch (chord.quality)
     {
-        case 0: tones.insert (tones.end(), { { 3, 4 }, { 5, 7 } }); break;
-        case 1: tones.insert (tones.end(), { { 3, 3 }, { 5, chord.seventh == 3 ? 6 : 7 } }); break;
-        case 2: tones.insert (tones.end(), { { 3, 3 }, { 5, 6 } }); break;
-        case 3: tones.insert (tones.end(), { { 3, 4 }, { 5, 8 } }); break;
-        case 4: tones.insert (tones.end(), { { 2, 2 }, { 5, 7 } }); break;
-        case 5: tones.insert (tones.end(), { { 4, 5 }, { 5, 7 } }); break;
-        default: break;
+        case Quality::major: tones.insert (tones.end(), { { 3, 4 }, { 5, 7 } }); break;
+        case Quality::minor: tones.insert (tones.end(), { { 3, 3 }, { 5, chord.seventh == Seventh::flatFiveSeventh ? 6 : 7 } }); break;
+        case Quality::diminished: tones.insert (tones.end(), { { 3, 3 }, { 5, 6 } }); break;
+        case Quality::augmented: tones.insert (tones.end(), { { 3, 4 }, { 5, 8 } }); break;
+        case Quality::sus2: tones.insert (tones.end(), { { 2, 2 }, { 5, 7 } }); break;
+        case Quality::sus4: tones.insert (tones.end(), { { 4, 5 }, { 5, 7 } }); break;
+        default: break;  // any other quality adds nothing
     }
 
     switch (chord.seventh)
     {
-        case 1: tones.push_back ({ 7, chord.quality == 2 ? 9 : 10 }); break;
-        case 2: tones.push_back ({ 7, 11 }); break;
-        case 3: tones.push_back ({ 7, 10 }); break;
+        case Seventh::seventh: tones.push_back ({ 7, chord.quality == Quality::diminished ? 9 : 10 }); break;
+        case Seventh::majorSeventh: tones.push_back ({ 7, 11 }); break;
+        case Seventh::flatFiveSeventh: tones.push_back ({ 7, 10 }); break;
+        case Seventh::none:
         default: break;
     }
 

@@ -9,6 +9,8 @@
 namespace
 {
 using Notes = std::vector<int>;
+using chords::Quality;
+using chords::Seventh;
 
 Notes octaveList (int mask)
 {
@@ -29,20 +31,21 @@ Notes chordIntervals (const chords::Chord& chord)
     Notes tones;
     switch (chord.quality)
     {
-        case 0: tones = { 0, 4, 7 }; break;
-        case 1: tones = { 0, 3, chord.seventh == 3 ? 6 : 7 }; break;
-        case 2: tones = { 0, 3, 6 }; break;
-        case 3: tones = { 0, 4, 8 }; break;
-        case 4: tones = { 0, 2, 7 }; break;
-        case 5: tones = { 0, 5, 7 }; break;
+        case Quality::major: tones = { 0, 4, 7 }; break;
+        case Quality::minor: tones = { 0, 3, chord.seventh == Seventh::flatFiveSeventh ? 6 : 7 }; break;
+        case Quality::diminished: tones = { 0, 3, 6 }; break;
+        case Quality::augmented: tones = { 0, 4, 8 }; break;
+        case Quality::sus2: tones = { 0, 2, 7 }; break;
+        case Quality::sus4: tones = { 0, 5, 7 }; break;
         default: tones = { 0 }; break;
     }
 
     switch (chord.seventh)
     {
-        case 1: tones.push_back (chord.quality == 2 ? 9 : 10); break;
-        case 2: tones.push_back (11); break;
-        case 3: tones.push_back (10); break;
+        case Seventh::seventh: tones.push_back (chord.quality == Quality::diminished ? 9 : 10); break;
+        case Seventh::majorSeventh: tones.push_back (11); break;
+        case Seventh::flatFiveSeventh: tones.push_back (10); break;
+        case Seventh::none:
         default: break;
     }
 

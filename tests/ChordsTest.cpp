@@ -5,7 +5,9 @@
 namespace
 {
 using chords::Chord;
+using chords::Quality;
 using chords::RollOptions;
+using chords::Seventh;
 
 // The dice written out independently, draw by draw, as a list of small steps.
 // Comparing both the chord and the generator's seed afterwards catches a draw made
@@ -15,8 +17,10 @@ Chord referenceRoll (juce::Random& r, const RollOptions& o)
     static const char* simpleNames[] = { "A", "Bb", "B", "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab" };
     static const char* fullNames[] = { "A", "Ab", "A#", "B", "Bb", "C", "C#", "D", "Db",
                                        "D#", "E", "Eb", "F", "F#", "G", "Gb", "G#" };
-    static const int simplePool[] = { 2, 1, 1, 1, 0, 0, 0 };
-    static const int fullPool[] = { 2, 3, 1, 1, 1, 0, 0, 0 };
+    using Q = Quality;
+    using S = Seventh;
+    static const Q simplePool[] = { Q::diminished, Q::minor, Q::minor, Q::minor, Q::major, Q::major, Q::major };
+    static const Q fullPool[] = { Q::diminished, Q::augmented, Q::minor, Q::minor, Q::minor, Q::major, Q::major, Q::major };
 
     Chord c;
     c.root = o.simplify ? simpleNames[r.nextInt (12)] : fullNames[r.nextInt (17)];
@@ -24,26 +28,27 @@ Chord referenceRoll (juce::Random& r, const RollOptions& o)
 
     if (o.sevenths)
     {
-        const bool minor = c.quality == 1, dim = c.quality == 2;
-        if (minor && o.simplify)       c.seventh = r.nextBool() ? 3 : 1;
-        else if (minor)                c.seventh = std::array<int, 3> { 3, 1, 2 }[(size_t) r.nextInt (3)];
-        else if (dim && o.simplify)    c.seventh = 1;
-        else                           c.seventh = r.nextBool() ? 1 : 2;
+        const bool minor = c.quality == Q::minor, dim = c.quality == Q::diminished;
+        if (minor && o.simplify)       c.seventh = r.nextBool() ? S::flatFiveSeventh : S::seventh;
+        else if (minor)                c.seventh = std::array<S, 3> { S::flatFiveSeventh, S::seventh, S::majorSeventh }[(size_t) r.nextInt (3)];
+        else if (dim && o.simplify)    c.seventh = S::seventh;
+        else                           c.seventh = r.nextBool() ? S::seventh : S::majorSeventh;
     }
 
     if (o.sus)
     {
         if (r.nextDouble() < 0.2)
         {
-            c.quality = r.nextBool() ? 4 : 5;
-            c.seventh = o.sevenths ? 1 : 0;
+            c.quality = r.nextBool() ? Q::sus2 : Q::sus4;
+            c.seventh = o.sevenths ? S::seventh : S::none;
             return c;
         }
     }
 
     if (o.ninths)
     {
-        if ((c.quality == 0 && (c.seventh == 1 || c.seventh == 2)) || (c.quality == 1 && c.seventh == 1))
+        if ((c.quality == Q::major && (c.seventh == S::seventh || c.seventh == S::majorSeventh))
+            || (c.quality == Q::minor && c.seventh == S::seventh))
             c.ninth = r.nextBool();
     }
     return c;
@@ -94,27 +99,27 @@ TEST (Roller, ProducesOnlyWhatItsOptionsAllow)
 
             if (o.simplify)
             {
-                EXPECT_NE (c.quality, 3);
+                EXPECT_NE (c.quality, Quality::augmented);
             }
             if (! o.sevenths)
             {
-                EXPECT_EQ (c.seventh, 0);
+                EXPECT_EQ (c.seventh, Seventh::none);
             }
             if (! o.sevenths || ! o.ninths)
             {
                 EXPECT_FALSE (c.ninth);
             }
 
-            if (c.quality >= 4)
+            if (c.quality == Quality::sus2 || c.quality == Quality::sus4)
             {
                 sawSus = true;
                 EXPECT_TRUE (o.sus);
-                EXPECT_EQ (c.seventh, o.sevenths ? 1 : 0);
+                EXPECT_EQ (c.seventh, o.sevenths ? Seventh::seventh : Seventh::none);
                 EXPECT_FALSE (c.ninth);
             }
-            if (o.sevenths && c.quality == 2 && o.simplify)
+            if (o.sevenths && c.quality == Quality::diminished && o.simplify)
             {
-                EXPECT_EQ (c.seventh, 1);
+                EXPECT_EQ (c.seventh, Seventh::seventh);
             }
             sawNinth |= c.ninth;
         }
@@ -165,8 +170,8 @@ TEST (ChordText, NamesEveryKindOfChord)
     {
         Chord chord;
         chord.root = c.root;
-        chord.quality = c.quality;
-        chord.seventh = c.seventh;
+        chord.quality = static_cast<Quality> (c.quality);
+        chord.seventh = static_cast<Seventh> (c.seventh);
         chord.ninth = c.ninth;
         EXPECT_EQ (chord.text(), juce::String (c.text)) << c.root << " " << c.quality << " " << c.seventh;
     }

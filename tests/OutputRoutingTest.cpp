@@ -105,7 +105,7 @@ TEST (OutputChoice, EveryFlavourKeyRoundTrips)
     for (int i = 0; i < 10; ++i)
     {
         const auto& row = table[(size_t) i];
-        EXPECT_EQ (row.flavour, i);
+        EXPECT_EQ (row.flavour, static_cast<ruzel::Flavour> (i));
         EXPECT_STREQ (row.id, rows[i].id);
         EXPECT_STREQ (row.label, rows[i].label);
         EXPECT_EQ (row.group, rows[i].group);

@@ -146,7 +146,7 @@ TEST (StartupPresets, RolledPresetsKeepTheirLastRoll)
         EXPECT_EQ (p.bpm.load(), 72.0f);
         EXPECT_EQ (p.history.size(), 2u);
         for (const auto& c : p.series)
-            EXPECT_NE (c.seventh, 0);
+            EXPECT_NE (c.seventh, chords::Seventh::none);
     }
 }
 

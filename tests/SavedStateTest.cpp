@@ -5,6 +5,7 @@
 #include "support/AllocationCounter.h"
 #include "support/Chord.h"
 #include "support/ProcessorDriver.h"
+#include "support/State.h"
 
 #include <chrono>
 #include <cmath>
@@ -17,13 +18,6 @@ namespace
 {
 using Series = std::vector<chords::Chord>;
 
-juce::MemoryBlock stateOf (ChordsProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 juce::MemoryBlock blobFromXml (const juce::String& xml)
 {
     juce::MemoryBlock block;
@@ -35,11 +29,6 @@ juce::MemoryBlock blobFromXml (const juce::String& xml)
     out.writeByte (0);
     out.flush();
     return block;
-}
-
-void load (ChordsProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
 }
 
 void loadXml (ChordsProcessor& p, const juce::String& xml) { load (p, blobFromXml (xml)); }
@@ -93,7 +82,7 @@ struct Snapshot
         for (auto pin : p.pins)
             s.add (pin ? "P" : "-");
         for (const auto& c : p.series)
-            s.add (c.root + "/" + juce::String (c.quality) + juce::String (c.seventh) + (c.ninth ? "9" : ""));
+            s.add (c.root + "/" + juce::String ((int) c.quality) + juce::String ((int) c.seventh) + (c.ninth ? "9" : ""));
         settings = s.joinIntoString (" ");
     }
 
@@ -118,8 +107,8 @@ void expectInRange (const ChordsProcessor& p)
     EXPECT_TRUE (p.flavour.load() >= 0 && p.flavour.load() <= 9);
     for (const auto& c : p.series)
     {
-        EXPECT_TRUE (c.quality >= 0 && c.quality <= 5);
-        EXPECT_TRUE (c.seventh >= 0 && c.seventh <= 3);
+        EXPECT_TRUE ((int) c.quality >= 0 && (int) c.quality <= 5);
+        EXPECT_TRUE ((int) c.seventh >= 0 && (int) c.seventh <= 3);
     }
 }
 } // namespace
@@ -258,8 +247,8 @@ TEST (SavedState, AppliesDefaultsClampsAndTheLegacyOctave)
         p.bpm = 90.0f;
         loadXml (p, juce::String ("<ChordsState ") + c.attributes + "><Series><Chord root=\"C\" quality=\"9\" seventh=\"-1\"/></Series></ChordsState>");
         EXPECT_TRUE (c.check (p)) << c.what;
-        EXPECT_EQ (p.series[0].quality, 5) << c.what;
-        EXPECT_EQ (p.series[0].seventh, 0) << c.what;
+        EXPECT_EQ (p.series[0].quality, chords::Quality::sus4) << c.what;
+        EXPECT_EQ (p.series[0].seventh, chords::Seventh::none) << c.what;
     }
 }
 
@@ -410,7 +399,7 @@ TEST (SavedState, AcceptsManyChordsWithMarkupCharactersInTheirValues)
     loadXml (p, "<ChordsState seriesLength=\"3\"><Series>" + chordsXml + "</Series></ChordsState>");
     ASSERT_EQ (p.series.size(), 3u);
     EXPECT_EQ (p.series[2].root, "x>y/2");
-    EXPECT_EQ (p.series[2].quality, 1);
+    EXPECT_EQ (p.series[2].quality, chords::Quality::minor);
     EXPECT_EQ (p.stash.size(), 97u);
 }
 

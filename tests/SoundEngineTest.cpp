@@ -49,7 +49,7 @@ protected:
     {
         buffer.setSize (buffer.getNumChannels(), samples, false, false, true);
         buffer.clear();
-        engine.render (buffer, events, flavour, gain);
+        engine.render (buffer, events, static_cast<ruzel::Flavour> (flavour), gain);
     }
 
     // Renders `samples` with no events, in blocks of at most 512.
@@ -185,13 +185,13 @@ TEST_F (Engine, AFlavourChangeOnlyReachesNewNotes)
 {
     render (noteOns ({ 60 }), warmPad, 1);
     run (47999, organ);
-    EXPECT_EQ (engine.voices[0].flavour, warmPad);
+    EXPECT_EQ (engine.voices[0].flavour, ruzel::Flavour::warmPad);
 
     juce::MidiBuffer change = noteOffs ({ 60 });
     change.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 0);
     render (change, organ);
     EXPECT_FLOAT_EQ (engine.voices[0].ampEnv.getParameters().release, 1.1f) << "the pad's own release";
-    EXPECT_EQ (engine.voices[1].flavour, organ);
+    EXPECT_EQ (engine.voices[1].flavour, ruzel::Flavour::organ);
     EXPECT_EQ (engine.voices[1].note, 62);
 }
 
@@ -359,8 +359,8 @@ TEST_F (Engine, ALongBlockGrowsTheBusesOnce)
     long allocations = 0;
     {
         testsupport::AllocationCounter counter;
-        engine.render (buffer, chord, warmPad, 1.0f);
-        engine.render (buffer, none, warmPad, 1.0f);
+        engine.render (buffer, chord, ruzel::Flavour::warmPad, 1.0f);
+        engine.render (buffer, none, ruzel::Flavour::warmPad, 1.0f);
         allocations = counter.count();
     }
     EXPECT_EQ (allocations, 0);
@@ -377,7 +377,7 @@ TEST_F (Engine, LeavesTheBufferAloneWithNothingToRenderWith)
             for (int i = 0; i < b.getNumSamples(); ++i)
                 b.setSample (c, i, 0.25f);
         e.peak = 0.5f;
-        e.render (b, noteOns ({ 60 }), warmPad, 1.0f);
+        e.render (b, noteOns ({ 60 }), ruzel::Flavour::warmPad, 1.0f);
         for (int c = 0; c < b.getNumChannels() && b.getNumSamples() > 0; ++c)
             EXPECT_EQ (b.getMagnitude (c, 0, b.getNumSamples()), 0.25f);
         EXPECT_EQ (e.peak, 0.5f);
@@ -545,7 +545,7 @@ TEST_F (Engine, OscillatorsAgreeWithDirectSineCalls)
 
             buffer.setSize (2, n, false, false, true);
             buffer.clear();
-            engine.render (buffer, events, flavour, gain);
+            engine.render (buffer, events, static_cast<ruzel::Flavour> (flavour), gain);
 
             for (int i = 0; i < n; ++i)
             {
@@ -614,12 +614,12 @@ TEST_F (Engine, RenderingAllocatesNothing)
             for (const auto& events : song)
             {
                 stereo.clear();
-                engine.render (stereo, events, flavour, 1.0f);
+                engine.render (stereo, events, static_cast<ruzel::Flavour> (flavour), 1.0f);
             }
             for (size_t b = 0; b < 8; ++b)
             {
                 mono.clear();
-                engine.render (mono, song[b], flavour, 0.5f);
+                engine.render (mono, song[b], static_cast<ruzel::Flavour> (flavour), 0.5f);
             }
         }
     };

@@ -502,7 +502,7 @@ TEST_F (Actions, DiceOptionsChangeNoCardButTheNextRoll)
     click (e.rollButton);
     for (const auto& c : processor->series)
     {
-        EXPECT_NE (c.seventh, 0) << c.text();
+        EXPECT_NE (c.seventh, chords::Seventh::none) << c.text();
     }
 }
 } // namespace

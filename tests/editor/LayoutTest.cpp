@@ -129,7 +129,7 @@ TEST_F (Layout, ALongNameShrinksEveryCardsFontButNotBelow14)
     auto& p = *processor;
     const float base = 232 * 0.42f;
     for (int i = 0; i < 4; ++i)
-        p.series[(size_t) i] = { "C", 0, 0, false };
+        p.series[(size_t) i] = { "C", chords::Quality::major, chords::Seventh::none, false };
     ++p.seriesGeneration;
     tick();
     for (int i = 0; i < 4; ++i)
@@ -140,7 +140,7 @@ TEST_F (Layout, ALongNameShrinksEveryCardsFontButNotBelow14)
     // A name a little too wide: every card takes the size at which it just fits.
     const juce::String longRoot ("Gbbbbbbb");
     p.series[1].root = longRoot;
-    p.series[1].seventh = 3;
+    p.series[1].seventh = chords::Seventh::flatFiveSeventh;
     ++p.seriesGeneration;
     tick();
     const auto text = e.cards[1]->text;

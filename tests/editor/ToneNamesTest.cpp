@@ -36,7 +36,7 @@ TEST (ToneNames, SpellsFromTheRootLetter)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ((c.chord.root + " q" + juce::String (c.chord.quality) + " s" + juce::String (c.chord.seventh)
+        SCOPED_TRACE ((c.chord.root + " q" + juce::String ((int) c.chord.quality) + " s" + juce::String ((int) c.chord.seventh)
                        + (c.chord.ninth ? " 9" : "")).toStdString());
         const std::vector<juce::String> expected (c.names.begin(), c.names.end());
         EXPECT_EQ (asVector (chords::toneNames (c.chord)), expected);

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/ChordsProcessor.h"
+#include "tests/support/State.h"
 
 #include <cmath>
 #include <cstdint>
@@ -40,18 +41,6 @@ const char* const startingState =
     "synthVol=\"-6.0\"><Series><Chord root=\"F#\" quality=\"1\" seventh=\"1\" ninth=\"0\" pinned=\"1\"/>"
     "<Chord root=\"Bb\" quality=\"0\" seventh=\"2\" ninth=\"1\" pinned=\"0\"/><Chord root=\"D\"/>"
     "<Chord root=\"G\" quality=\"4\"/><Chord root=\"Eb\" quality=\"2\" seventh=\"3\"/></Series></ChordsState>";
-
-juce::MemoryBlock stateOf (ChordsProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
-void load (ChordsProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), (int) block.getSize());
-}
 
 void require (bool condition, const char* what)
 {

@@ -2,8 +2,8 @@
 
 #include "engine/Chords.h"
 
-// A chord written inline in a test: chord ("A", 1, 1) is Am7.
+// A chord written inline in a test by its stored numbers: chord ("A", 1, 1) is Am7.
 inline chords::Chord chord (const char* root, int quality = 0, int seventh = 0, bool ninth = false)
 {
-    return chords::Chord { root, quality, seventh, ninth };
+    return chords::Chord { root, static_cast<chords::Quality> (quality), static_cast<chords::Seventh> (seventh), ninth };
 }
