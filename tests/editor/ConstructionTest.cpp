@@ -2,6 +2,7 @@
 // control, the first-run walkthrough, and the window's size limits.
 #include "EditorFixture.h"
 
+#include "tests/support/State.h"
 #include "ui/Colours.h"
 #include "ui/HardwareLookAndFeel.h"
 
@@ -10,13 +11,6 @@
 namespace
 {
 using editortest::PanelTest;
-
-juce::MemoryBlock stateOf (ChordsProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
 
 // Everything a control action could have touched, state and requests alike.
 struct ProcessorPicture
