@@ -78,6 +78,44 @@ PaintTimes fullPaints (ChordsEditor& editor, int width, int height, int runs)
     return t;
 }
 
+// Where a full paint goes: the plate's own painting and each visible child's, each into an
+// image of its size (median of `runs`).
+void paintBreakdown (ChordsEditor& editor, int runs)
+{
+    auto timeOf = [runs] (const std::function<void (juce::Graphics&)>& paint, int w, int h)
+    {
+        juce::Image image (juce::Image::ARGB, juce::jmax (w, 1), juce::jmax (h, 1), true);
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i)
+            times.push_back (millisecondsOf ([&] { juce::Graphics g (image); paint (g); }));
+        return median (times);
+    };
+
+    const auto& plate = editor.plate;
+    std::printf ("  the plate's own painting:     %8.3f ms\n",
+                 timeOf ([&] (juce::Graphics& g) { editor.paintPlate (g); }, plate.getWidth(), plate.getHeight()));
+
+    double cards = 0.0, others = 0.0;
+    for (int i = 0; i < plate.getNumChildComponents(); ++i)
+    {
+        auto* child = plate.getChildComponent (i);
+        if (! child->isVisible())
+            continue;
+        const double t = timeOf ([child] (juce::Graphics& g) { child->paintEntireComponent (g, true); },
+                                 child->getWidth(), child->getHeight());
+        if (dynamic_cast<ChordsEditor::ChordCard*> (child) != nullptr)
+            cards += t;
+        else if (child == &editor.monitor)
+            std::printf ("  the monitor strip:            %8.3f ms\n", t);
+        else if (child == &editor.historyTicker)
+            std::printf ("  the history strip:            %8.3f ms\n", t);
+        else
+            others += t;
+    }
+    std::printf ("  the chord cards:              %8.3f ms\n", cards);
+    std::printf ("  the other controls:           %8.3f ms\n", others);
+}
+
 // What a steady tick of a playing panel repaints, in the editor's coordinates.
 juce::RectangleList<int> dirtyRegions (ChordsEditor& editor)
 {
@@ -122,6 +160,11 @@ int main()
                      small.steady, small.first);
         std::printf ("full panel paint, 4096 x 2400: %8.3f ms (median of 7); first at that size %.3f ms\n",
                      large.steady, large.first);
+
+        editor->setSize (1000, 726);
+        fullPaints (*editor, 1000, 726, 1);
+        std::printf ("at 1000 x 726, by part:\n");
+        paintBreakdown (*editor, 11);
 
         // Steady ticks at the default size: 33 ms of audio before each, as the device would run it.
         editor->setSize (1000, 726);

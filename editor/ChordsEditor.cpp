@@ -44,7 +44,6 @@ ChordsEditor::ChordsEditor (ChordsProcessor& p)
       monitor (p),
       plate (*this)
 {
-    menuButton.setButtonText (menuCaption);
     tempoSlider.setComponentID ("bpm");
     updateCheck = [] (const juce::String& slug, const juce::String& name, const juce::String& version)
     {

@@ -46,7 +46,7 @@ juce::PopupMenu ChordsEditor::buildMenu()
     menu.addItem ("Check for Updates...", [check = updateCheck]
     {
         if (check)
-            check ("tarvolin", "Ruzel Tarvolin", "0.7.0");
+            check ("tarvolin", "Ruzel Tarvolin", JucePlugin_VersionString);
     });
     menu.addSeparator();
     menu.addItem ("Toggle ear workout mode", true, processor.earMode.load(), [safe]

@@ -77,8 +77,9 @@ constexpr int topBarInk = 50;
 // - while no plate reaches the top bar, a corner or another plate, so that drawing the
 //   plates before the wordmark, title and status (and the note names before the HISTORY
 //   plate) changes nothing.
-// The cache is built on the second paint of the same geometry: a window being dragged
-// through sizes paints each size once and never pays for a cache it would not reuse.
+// The cache is built on the second paint of the whole panel at the same geometry: a window
+// being dragged through sizes paints each size once and never pays for a cache it would
+// not reuse.
 struct Backdrop
 {
     int width = 0, height = 0;
@@ -157,9 +158,14 @@ bool paintBackdrop (juce::Graphics& g, const Backdrop& b)
 
     if (! (cache.isValid() && cachedFor == b))
     {
-        if (! (seenLast == b))
+        // Only a second paint of the whole panel at this geometry builds the cache: the
+        // small repaints of the timer (the meter, a card) while a window is being dragged
+        // through sizes must not build one at every size.
+        const bool wholePanel = g.getClipBounds().contains (juce::Rectangle<int> (b.width, b.height));
+        if (! (seenLast == b) || ! wholePanel)
         {
-            seenLast = b;
+            if (wholePanel)
+                seenLast = b;
             paintMetal (g, b.width, b.height);
             return false;
         }
