@@ -134,8 +134,10 @@ juce::RectangleList<int> dirtyRegions (ChordsEditor& editor)
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    // --profile: nothing but full paints at the default size for a few seconds, for a profiler.
+    const bool profile = argc > 1 && juce::String (argv[1]) == "--profile";
     juce::ScopedJuceInitialiser_GUI gui;
     juce::Desktop::getInstance().setDefaultLookAndFeel (&ui::hardwareLookAndFeel());
 
@@ -153,6 +155,15 @@ int main()
 
         // Warm up fonts and the wordmark at a size the measurements do not use.
         fullPaints (*editor, 1200, 800, 1);
+
+        if (profile)
+        {
+            const auto t = fullPaints (*editor, 1000, 726, 400);
+            std::printf ("full panel paint, 1000 x 726:  %8.3f ms (median of 400)\n", t.steady);
+            editor.reset();
+            juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+            return 0;
+        }
 
         const auto small = fullPaints (*editor, 1000, 726, 21);
         const auto large = fullPaints (*editor, 4096, 2400, 7);

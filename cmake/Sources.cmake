@@ -14,6 +14,7 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../engine/ToneNames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/Fonts.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/HardwarePrimitives.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/KeptBlurs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/BrushedMetal.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/Keybed.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/Knob.cpp
@@ -39,4 +40,5 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../editor/MonitorStrip.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/HistoryTicker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/MidiOutputList.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/KeptPixels.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditorFocus.cpp)

@@ -97,6 +97,19 @@ void ChordsEditor::ChordCard::mouseUp (const juce::MouseEvent& e)
 
 void ChordsEditor::ChordCard::paint (juce::Graphics& g)
 {
+    juce::MemoryOutputStream key;
+    key.writeInt (getWidth());
+    key.writeInt (getHeight());
+    key.writeString (text);
+    key.writeFloat (fontSize);
+    key.writeFloat (progress);
+    key.writeByte ((char) ((active ? 1 : 0) | (pending ? 2 : 0) | (pinned ? 4 : 0) | (hidden ? 8 : 0)));
+
+    kept.paint (g, *this, key.getMemoryBlock(), [this] (juce::Graphics& fg) { paintFace (fg); });
+}
+
+void ChordsEditor::ChordCard::paintFace (juce::Graphics& g) const
+{
     const float w = (float) getWidth(), h = (float) getHeight();
     const juce::Rectangle<float> bounds (0.0f, 0.0f, w, h);
     const bool lit = active || pending;

@@ -100,6 +100,7 @@ void ChordsEditor::addCards()
         card->onJump = [this, i] { jumpToCard (i); };
         card->onReveal = [this, i] { revealCard (i); };
         card->onPin = [this, i] { togglePin (i); };
+        card->kept.paintParent = [this] (juce::Graphics& g) { paintPlate (g); };
         plate.addChildComponent (card);
     }
 }
@@ -203,6 +204,7 @@ void ChordsEditor::setUpSoundControls()
     plate.addAndMakeVisible (clickVolumeKnob);
 
     monitor.setName ("monitor");
+    monitor.kept.paintParent = [this] (juce::Graphics& g) { paintPlate (g); };
     plate.addAndMakeVisible (monitor);
 
     outputBox.setColour (juce::ComboBox::textColourId, ui::colors::text);

@@ -12,6 +12,7 @@
 #include "../ui/SegmentedSelector.h"
 #include "../ui/Tour.h"
 #include "../ui/TransportButton.h"
+#include "KeptPixels.h"
 
 class ChordsProcessor;
 
@@ -65,6 +66,10 @@ public:
         float progress = 0.0f;   // 0..1 through the sounding chord
 
         std::function<void()> onJump, onPin, onReveal;
+        KeptPixels kept;  // the card as painted for its last state and size
+
+    private:
+        void paintFace (juce::Graphics& g) const;
     };
 
     // The keyboard of the sounding notes, read from the processor's note mask at each paint.
@@ -75,9 +80,12 @@ public:
         ~MonitorStrip() override;
 
         void paint (juce::Graphics& g) override;
+        // The strip lit for the notes of the two mask words.
+        void paintStrip (juce::Graphics& g, std::uint64_t lo, std::uint64_t hi) const;
 
         ChordsProcessor& processor;
         bool hidden = false;  // ear workout: no note is read and the keys are veiled
+        KeptPixels kept;      // the strip as painted for the last notes and size
     };
 
     // The strip of past rolls, newest at the right; a click brings one back.

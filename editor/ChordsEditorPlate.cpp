@@ -8,13 +8,12 @@
 #include "../ui/Colours.h"
 #include "../ui/Fonts.h"
 #include "../ui/HardwarePrimitives.h"
+#include "../ui/KeptBlurs.h"
 #include "../ui/Wordmark.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <utility>
-#include <vector>
 
 namespace
 {
@@ -120,7 +119,7 @@ void paintPlates (juce::Graphics& g, const Backdrop& b)
 bool cacheable (juce::Graphics& g, const Backdrop& b)
 {
     auto& context = g.getInternalContext();
-    if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) == nullptr
+    if (! ui::kept::enabled() || dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) == nullptr
         || context.getPhysicalPixelScaleFactor() != 1.0f)
         return false;
 
@@ -180,8 +179,8 @@ bool paintBackdrop (juce::Graphics& g, const Backdrop& b)
     const auto corners = panelCorners (b.width, b.height);
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (corners);
-        paintMetal (g, b.width, b.height);
+        if (g.reduceClipRegion (corners))
+            paintMetal (g, b.width, b.height);
     }
     {
         juce::Graphics::ScopedSaveState state (g);
@@ -192,122 +191,6 @@ bool paintBackdrop (juce::Graphics& g, const Backdrop& b)
     return true;
 }
 
-// The blooms under keys and cards: the kit's two glows (15 px at half strength, 6 px at
-// 0.45) around the component. Their blur is most of a panel paint and of every tick's
-// repaint, yet the blurred shape depends only on the component's bounds; the colour and
-// strength are applied when it is drawn. So the blurred shapes are kept, made by the
-// framework's drop shadow as the kit's glow makes them and drawn the way it draws them,
-// pixel for pixel. As with the
-// backdrop, a shape is kept from its second request on, and only for the software renderer
-// at one device pixel per unit (the glow's image is in device pixels there).
-struct GlowKey
-{
-    juce::Rectangle<int> bounds;
-    float corner;
-    int radius;
-
-    bool operator== (const GlowKey& o) const
-    {
-        return bounds == o.bounds && corner == o.corner && radius == o.radius;
-    }
-};
-
-struct KeptGlow
-{
-    GlowKey key;
-    juce::Image blurred;  // single channel, empty until the second request
-};
-
-std::vector<KeptGlow>& keptGlows()
-{
-    static std::vector<KeptGlow> glows;
-    return glows;
-}
-
-// The blurred shape for the key, or an invalid image the first time it is asked for.
-juce::Image blurredShape (const GlowKey& key, const juce::Path& shape)
-{
-    auto& glows = keptGlows();
-    auto found = std::find_if (glows.begin(), glows.end(), [&] (const KeptGlow& k) { return k.key == key; });
-
-    if (found == glows.end())
-    {
-        // A resize leaves the old shapes behind: start again rather than grow.
-        if (glows.size() >= 48)
-            glows.clear();
-        glows.push_back ({ key, {} });
-        return {};
-    }
-
-    if (! found->blurred.isValid())
-    {
-        const int pad = key.radius + 2;
-        const auto b = key.bounds;
-        juce::Image mask (juce::Image::ARGB, b.getWidth() + 2 * pad, b.getHeight() + 2 * pad, true);
-        {
-            juce::Graphics mg (mask);
-            mg.setColour (juce::Colours::white);
-            mg.fillPath (shape, juce::AffineTransform::translation ((float) (pad - b.getX()), (float) (pad - b.getY())));
-        }
-
-        // The framework's own shadow of the mask, drawn in opaque white onto an empty single
-        // channel: that leaves exactly the blurred alpha it draws a glow with.
-        juce::Image blurred (juce::Image::SingleChannel, mask.getWidth(), mask.getHeight(), true);
-        {
-            juce::Graphics bg (blurred);
-            juce::DropShadow (juce::Colours::white, key.radius, {}).drawForImage (bg, mask);
-        }
-        found->blurred = blurred;
-    }
-
-    return found->blurred;
-}
-
-bool keepsGlows (juce::Graphics& g)
-{
-    auto& context = g.getInternalContext();
-    return dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr
-           && context.getPhysicalPixelScaleFactor() == 1.0f;
-}
-
-// A bloom reaches 15 px of blur and 2 px of padding beyond its component; one that cannot
-// touch the area being painted is skipped, which leaves every pixel as it was.
-void bloom (juce::Graphics& g, const juce::Component& c, juce::Colour colour, float amount, float corner)
-{
-    if (! g.clipRegionIntersects (c.getBounds().expanded (17)))
-        return;
-
-    amount = juce::jlimit (0.0f, 1.0f, amount);
-    if (amount <= 0.01f)
-        return;
-
-    const auto bounds = c.getBounds();
-    const auto shape = ui::hw::roundedRect (bounds.toFloat(), corner);
-
-    const std::pair<int, float> glows[] { { 15, 0.5f }, { 6, 0.45f } };
-    juce::Image kept[2];
-    bool allKept = keepsGlows (g) && bounds.getWidth() + 34 <= 4096 && bounds.getHeight() + 34 <= 4096;
-    for (int i = 0; i < 2 && allKept; ++i)
-    {
-        kept[i] = blurredShape ({ bounds, corner, glows[i].first }, shape);
-        allKept = kept[i].isValid();
-    }
-
-    if (! allKept)
-    {
-        ui::hw::keyBloom (g, c, colour, amount, corner);
-        return;
-    }
-
-    for (int i = 0; i < 2; ++i)
-    {
-        const int pad = glows[i].first + 2;
-        juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (juce::AffineTransform::translation ((float) (bounds.getX() - pad), (float) (bounds.getY() - pad)));
-        g.setColour (colour.withAlpha (glows[i].second * amount));
-        g.drawImageAt (kept[i], 0, 0, true);
-    }
-}
 // The note names of the chord being heard, after the MONITOR plate's label.
 void paintNoteNames (juce::Graphics& g, ChordsProcessor& p, juce::Rectangle<int> monitorArea)
 {
@@ -352,8 +235,11 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
     Backdrop backdrop { W, H, { chordsArea, loopArea, monitor.isVisible() ? monitorArea : juce::Rectangle<int>(), historyArea } };
     const bool platesDone = paintBackdrop (g, backdrop);
 
-    ui::drawWordmark (g, logo, { 20, 11, 87, 34 });
-    paintTitleAndStatus (g);
+    if (g.clipRegionIntersects ({ 0, 0, W, topBarInk }))
+    {
+        ui::drawWordmark (g, logo, { 20, 11, 87, 34 });
+        paintTitleAndStatus (g);
+    }
 
     if (platesDone)
     {
@@ -382,7 +268,8 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
     {
         // A NaN peak would light nothing and never decay: take it as silence.
         peakLevel = peakLevel >= 0.0f ? juce::jmin (peakLevel, 1.0f) : 0.0f;
-        paintMeter (g, peakLedArea.toFloat(), peakLevel);
+        if (g.clipRegionIntersects (peakLedArea))
+            paintMeter (g, peakLedArea.toFloat(), peakLevel);
     }
 }
 
@@ -419,15 +306,15 @@ void ChordsEditor::paintTitleAndStatus (juce::Graphics& g)
 void ChordsEditor::paintGlows (juce::Graphics& g)
 {
     // Glows under the lit keys and the sounding or waiting cards.
-    bloom (g, rollButton, ui::colors::cyan, ui::hw::litAmount (rollButton), 4.0f);
-    bloom (g, autoButton, ui::colors::cyan, ui::hw::litAmount (autoButton), 4.0f);
-    bloom (g, freezeButton, ui::colors::ice, ui::hw::litAmount (freezeButton), 4.0f);
-    bloom (g, clickButton, ui::hw::clickAccent, ui::hw::litAmount (clickButton), 4.0f);
-    bloom (g, transportButton, ui::colors::playing, transportButton.getToggleState() ? 1.0f : 0.0f, 4.0f);
+    ui::hw::keyBloom (g, rollButton, ui::colors::cyan, ui::hw::litAmount (rollButton), 4.0f);
+    ui::hw::keyBloom (g, autoButton, ui::colors::cyan, ui::hw::litAmount (autoButton), 4.0f);
+    ui::hw::keyBloom (g, freezeButton, ui::colors::ice, ui::hw::litAmount (freezeButton), 4.0f);
+    ui::hw::keyBloom (g, clickButton, ui::hw::clickAccent, ui::hw::litAmount (clickButton), 4.0f);
+    ui::hw::keyBloom (g, transportButton, ui::colors::playing, transportButton.getToggleState() ? 1.0f : 0.0f, 4.0f);
 
     for (auto* card : cards)
         if (card->isVisible() && (card->active || card->pending))
-            bloom (g, *card, card->pending ? ui::colors::cyan : ui::colors::purple, 0.8f, 10.0f);
+            ui::hw::keyBloom (g, *card, card->pending ? ui::colors::cyan : ui::colors::purple, 0.8f, 10.0f);
 }
 
 void ChordsEditor::paintLabels (juce::Graphics& g)

@@ -7,6 +7,7 @@
 #include "../ui/Keybed.h"
 
 #include <array>
+#include <cstdint>
 
 namespace
 {
@@ -22,16 +23,30 @@ void ChordsEditor::MonitorStrip::paint (juce::Graphics& g)
 {
     // Each word is read once; the two may come from different audio blocks, which the
     // next repaint corrects.
-    std::array<bool, 128> sounding {};
+    std::uint64_t lo = 0, hi = 0;
     if (! hidden)
     {
-        const auto lo = processor.soundingLo.load();
-        const auto hi = processor.soundingHi.load();
-        for (int n = 0; n < 64; ++n)
-        {
-            sounding[(size_t) n] = ((lo >> n) & 1u) != 0;
-            sounding[(size_t) n + 64] = ((hi >> n) & 1u) != 0;
-        }
+        lo = processor.soundingLo.load();
+        hi = processor.soundingHi.load();
+    }
+
+    juce::MemoryOutputStream key;
+    key.writeInt (getWidth());
+    key.writeInt (getHeight());
+    key.writeBool (hidden);
+    key.writeInt64 ((juce::int64) lo);
+    key.writeInt64 ((juce::int64) hi);
+
+    kept.paint (g, *this, key.getMemoryBlock(), [this, lo, hi] (juce::Graphics& fg) { paintStrip (fg, lo, hi); });
+}
+
+void ChordsEditor::MonitorStrip::paintStrip (juce::Graphics& g, std::uint64_t lo, std::uint64_t hi) const
+{
+    std::array<bool, 128> sounding {};
+    for (int n = 0; n < 64; ++n)
+    {
+        sounding[(size_t) n] = ((lo >> n) & 1u) != 0;
+        sounding[(size_t) n + 64] = ((hi >> n) & 1u) != 0;
     }
 
     const auto anyIn = [&sounding] (int from, int to)

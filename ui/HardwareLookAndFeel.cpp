@@ -177,13 +177,19 @@ public:
             const auto pill = hw::roundedRect (slot, 9.0f);
             hw::dropGlow (g, pill, accent.withAlpha (lit * 0.55f), 7);
 
-            g.beginTransparencyLayer (lit);
-            g.setGradientFill ({ accent.interpolatedWith (juce::Colours::black, 0.3f), 5.0f, y0,
-                                 accent, 5.0f, y0 + 18.0f, false });
-            g.fillPath (pill);
-            g.setColour (hw::switchPillLine);
-            g.drawLine (14.0f, y0 + 1.0f, 34.0f, y0 + 1.0f, 1.2f);
-            g.endTransparencyLayer();
+            // The layer is an image the size of the clip: keep it to the slot, outside
+            // which it stays empty.
+            juce::Graphics::ScopedSaveState state (g);
+            if (g.reduceClipRegion (slot.getSmallestIntegerContainer().expanded (1)))
+            {
+                g.beginTransparencyLayer (lit);
+                g.setGradientFill ({ accent.interpolatedWith (juce::Colours::black, 0.3f), 5.0f, y0,
+                                     accent, 5.0f, y0 + 18.0f, false });
+                g.fillPath (pill);
+                g.setColour (hw::switchPillLine);
+                g.drawLine (14.0f, y0 + 1.0f, 34.0f, y0 + 1.0f, 1.2f);
+                g.endTransparencyLayer();
+            }
         }
 
         const auto tx = 7.0f + lit * 20.0f, ty = y0 + 2.0f;

@@ -1,5 +1,7 @@
 #include "HardwarePrimitives.h"
 
+#include "KeptBlurs.h"
+
 #include <cmath>
 
 namespace ui::hw
@@ -27,6 +29,15 @@ juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, ju
 void shadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                    juce::Justification justification, juce::Colour colour, juce::Colour shadow)
 {
+    // The glyphs stay within a font height of the area (its shadow a pixel more): a label
+    // that cannot touch the clip is not laid out at all.
+    const auto reach = g.getCurrentFont().getHeight() + 2.0f;
+    if (! g.clipRegionIntersects (area.expanded (reach).getSmallestIntegerContainer()))
+    {
+        g.setColour (colour);
+        return;
+    }
+
     g.setColour (shadow);
     g.drawText (text, area.translated (1.0f, 1.0f), justification, true);
     g.setColour (colour);
@@ -73,17 +84,22 @@ void dropGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, i
         return;
 
     const int ix = (int) left, iy = (int) top;
+    const int w = (int) width, h = (int) height;
 
-    juce::Image mask (juce::Image::ARGB, (int) width, (int) height, true);
-    {
-        juce::Graphics mg (mask);
-        mg.setColour (juce::Colours::white);
-        mg.fillPath (path, juce::AffineTransform::translation ((float) (pad - ix), (float) (pad - iy)));
-    }
+    // Nothing of the glow can land outside this area.
+    if (! g.clipRegionIntersects ({ ix - pad, iy - pad, w, h }))
+        return;
+
+    // The mask is filled from the path as placed in it, which is also its key.
+    auto placed = path;
+    placed.applyTransform (juce::AffineTransform::translation ((float) (pad - ix), (float) (pad - iy)));
+    juce::MemoryOutputStream key;
+    kept::appendPathKey (key, placed);
 
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::translation ((float) (ix - pad), (float) (iy - pad)));
-    juce::DropShadow (colour, radius, {}).drawForImage (g, mask);
+    kept::shadow (g, key.getMemoryBlock(), { w, h }, radius, colour, {},
+                  [&placed] (juce::Graphics& mg) { mg.fillPath (placed); });
 }
 
 void glowText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
@@ -189,6 +205,12 @@ void ledDot (juce::Graphics& g, juce::Point<float> centre, float level, juce::Co
     juce::Path face;
     face.addEllipse (box);
     dropGlow (g, face, colour.withAlpha (0.85f * level), (int) (0.8f * d));
+
+    // A layer is an image the size of the clip: keep it to the lens, outside which the
+    // layer is empty and blending it changes nothing.
+    juce::Graphics::ScopedSaveState state (g);
+    if (! g.reduceClipRegion (box.getSmallestIntegerContainer().expanded (1)))
+        return;
 
     g.beginTransparencyLayer (level);
     g.setGradientFill ({ colour.interpolatedWith (juce::Colours::white, 0.55f),

@@ -7,7 +7,8 @@
 // The small painters of the hardware look: recessed wells, glows, glowing text, the
 // bloom around a lit key, LEDs and screws.
 //
-// All take the graphics context first, keep no state and cache nothing. Each leaves
+// All take the graphics context first and keep no state of their own; the blurs of the
+// glows are kept between paints (ui/KeptBlurs.h), which changes no pixel. Each leaves
 // the context's colour or fill as it last set it (set your own before drawing again);
 // transforms, clips and transparency layers are undone before they return. Message
 // thread only.

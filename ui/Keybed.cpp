@@ -2,6 +2,9 @@
 
 #include "Colours.h"
 #include "HardwarePrimitives.h"
+#include "KeptBlurs.h"
+
+#include <vector>
 
 namespace ui::hw
 {
@@ -124,38 +127,51 @@ struct Keys
     }
 };
 
-// The glow layer: key shapes painted in white into an image over the layout's layer
-// area, then drawn back as a blurred shadow.
-juce::Image renderLayer (juce::Rectangle<int> layerArea, const std::function<void (juce::Graphics&)>& painter)
+// The glow and shadow layers: key shapes painted in white into a mask over the layout's
+// layer area, then drawn back as a blurred shadow. The shapes as placed in the mask are
+// its key, so a layer seen before is not blurred again.
+void drawLayer (juce::Graphics& g, juce::Rectangle<int> layerArea, const std::vector<juce::Path>& shapes,
+                juce::Colour colour, int radius, juce::Point<int> offset)
 {
-    juce::Image image (juce::Image::ARGB, layerArea.getWidth(), layerArea.getHeight(), true);
-    juce::Graphics lg (image);
-    lg.addTransform (juce::AffineTransform::translation ((float) -layerArea.getX(), (float) -layerArea.getY()));
-    lg.setColour (juce::Colours::white);
-    painter (lg);
-    return image;
-}
+    juce::MemoryOutputStream key;
+    key.writeInt ((int) shapes.size());
+    for (const auto& shape : shapes)
+        kept::appendPathKey (key, shape);
 
-void drawLayer (juce::Graphics& g, juce::Rectangle<int> layerArea, const juce::Image& mask, const juce::DropShadow& shadow)
-{
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::translation ((float) layerArea.getX(), (float) layerArea.getY()));
-    shadow.drawForImage (g, mask);
+    kept::shadow (g, key.getMemoryBlock(), { layerArea.getWidth(), layerArea.getHeight() }, radius, colour, offset,
+                  [&shapes] (juce::Graphics& lg)
+                  {
+                      for (const auto& shape : shapes)
+                          lg.fillPath (shape);
+                  });
+}
+
+// The shapes of the keys of one colour that `include` picks, placed in the layer area.
+template <typename Include>
+std::vector<juce::Path> layerShapes (const Keys& keys, bool black, Include include)
+{
+    const auto placement = juce::AffineTransform::translation ((float) -keys.layout.layer.getX(),
+                                                               (float) -keys.layout.layer.getY());
+    std::vector<juce::Path> shapes;
+    keys.forEach (black, [&] (juce::Rectangle<float> key, int n)
+    {
+        if (include (n))
+        {
+            shapes.push_back (keyShape (key));
+            shapes.back().applyTransform (placement);
+        }
+    });
+    return shapes;
 }
 
 // Lit keys of one colour stand sharp on their own glow, which also spreads over unlit
 // neighbours.
 void glowLitKeys (juce::Graphics& g, const Keys& keys, bool black, juce::Colour accent)
 {
-    const auto mask = renderLayer (keys.layout.layer, [&] (juce::Graphics& lg)
-    {
-        keys.forEach (black, [&] (juce::Rectangle<float> key, int n)
-        {
-            if (keys.litAmount (n) > 0.0f)
-                lg.fillPath (keyShape (key));
-        });
-    });
-    drawLayer (g, keys.layout.layer, mask, juce::DropShadow (accent.withAlpha ((juce::uint8) 0xd9), 12, {}));
+    drawLayer (g, keys.layout.layer, layerShapes (keys, black, [&keys] (int n) { return keys.litAmount (n) > 0.0f; }),
+               accent.withAlpha ((juce::uint8) 0xd9), 12, {});
 
     keys.forEach (black, [&] (juce::Rectangle<float> key, int n)
     {
@@ -169,11 +185,7 @@ void glowLitKeys (juce::Graphics& g, const Keys& keys, bool black, juce::Colour 
 // The shadow the black keys cast on the white ones.
 void blackKeyShadow (juce::Graphics& g, const Keys& keys)
 {
-    const auto mask = renderLayer (keys.layout.layer, [&] (juce::Graphics& lg)
-    {
-        keys.forEach (true, [&] (juce::Rectangle<float> key, int) { lg.fillPath (keyShape (key)); });
-    });
-    drawLayer (g, keys.layout.layer, mask, juce::DropShadow (ebonyShadow, 3, { 0, 2 }));
+    drawLayer (g, keys.layout.layer, layerShapes (keys, true, [] (int) { return true; }), ebonyShadow, 3, { 0, 2 });
 }
 
 void paintBed (juce::Graphics& g, juce::Rectangle<float> area)

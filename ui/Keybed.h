@@ -12,7 +12,8 @@ namespace ui::hw
 // fully lit, in between a fill from the bottom of the key; lit keys glow in the accent
 // and the black keys cast a soft shadow onto the white ones. The function must be set
 // and give the same value each time it is asked during one call (it is asked several
-// times per note). Drawn completely on every call, nothing cached; message thread only.
+// times per note). The blurs of the glow and shadow are kept between paints
+// (ui/KeptBlurs.h); message thread only.
 void keybed (juce::Graphics& g, juce::Rectangle<float> area, int lowestNote, int highestNote,
              const std::function<float (int)>& litAmount, juce::Colour accent);
 

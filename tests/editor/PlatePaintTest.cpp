@@ -5,6 +5,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Colours.h"
 #include "ui/Fonts.h"
+#include "ui/KeptBlurs.h"
 #include "ui/Wordmark.h"
 
 namespace
@@ -359,40 +360,64 @@ TEST_F (PlatePaint, MenuCaptionIsThreeDots)
     EXPECT_NEAR (centres[1] - centres[0], centres[2] - centres[1], 1.0f);
     EXPECT_GT (centres[1] - centres[0], 3.0f);
 }
-TEST_F (PlatePaint, KeptBackdropAndGlowsPaintTheSamePixels)
+// Everything the panel keeps between paints (the metal and plates, the blurred glows, the
+// monitor's and the cards' pictures) must give the pixels a paint without it gives, in
+// both the window's formats, and must really be used.
+TEST_F (PlatePaint, KeptPicturesPaintTheSamePixels)
 {
     auto& e = open();
     startPlaying();
     processor->freeze.store (true);
     processor->metronome.store (true);
     e.refresh();
-    tick (3);  // the sounding card, the transport, Freeze, Click and Auto all glow
+    tick (3);  // the sounding card, the transport, Freeze, Click and Auto glow; keys are lit
 
-    // Each run takes a size no other test paints, so its first paint finds nothing kept.
-    const std::pair<juce::Image::PixelFormat, int> runs[] { { juce::Image::ARGB, 707 }, { juce::Image::RGB, 709 } };
+    struct Run
+    {
+        const char* name;
+        juce::Image::PixelFormat format;
+        int height;  // each run a size no other test paints
+        bool ear;
+    };
+    const Run runs[] { { "ARGB", juce::Image::ARGB, 707, false },
+                       { "RGB", juce::Image::RGB, 709, false },
+                       { "ear workout, RGB", juce::Image::RGB, 711, true } };
+
     for (const auto& run : runs)
     {
-        const auto format = run.first;
-        const int height = run.second;
-        SCOPED_TRACE (format == juce::Image::RGB ? "RGB" : "ARGB");
-        e.setSize (1000, height);
+        SCOPED_TRACE (run.name);
+        if (run.ear)
+        {
+            e.toggleEarMode();
+            e.revealCard (1);
+            e.togglePin (2);
+            tick();
+        }
+        e.setSize (1000, run.height);
 
         auto paint = [&]
         {
-            juce::Image image (format, 1000, height, true);
+            juce::Image image (run.format, 1000, run.height, true);
             juce::Graphics g (image);
             e.paintEntireComponent (g, true);
             return image;
         };
 
-        const auto painted = paint();  // everything painted afresh
-        const auto kept = paint();     // metal, plates and blurred shapes from the caches
-        EXPECT_TRUE (uitest::sameImage (painted, kept));
-        EXPECT_TRUE (uitest::sameImage (kept, paint()));
+        ui::kept::setEnabled (false);
+        const auto reference = paint();
+        ui::kept::setEnabled (true);
 
-        // The second paint did come from the kept backdrop: one image the size of the panel.
-        uitest::Recording rec (1000, height, [&] (juce::Graphics& g) { e.paintPlate (g); });
-        EXPECT_NE (std::find (rec.log->images.begin(), rec.log->images.end(), juce::Rectangle<int> (0, 0, 1000, height)),
+        // First paint: nothing kept for this size; second: the caches are built; then used.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE (uitest::sameImage (reference, paint())) << "paint " << i + 1;
+
+        EXPECT_TRUE (e.monitor.kept.lastPaintWasKept());
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE (e.cards[i]->kept.lastPaintWasKept()) << "card " << i;
+
+        // The backdrop came from the kept picture: one image the size of the panel.
+        uitest::Recording rec (1000, run.height, [&] (juce::Graphics& g) { e.paintPlate (g); });
+        EXPECT_NE (std::find (rec.log->images.begin(), rec.log->images.end(), juce::Rectangle<int> (0, 0, 1000, run.height)),
                    rec.log->images.end());
     }
 }
