@@ -58,8 +58,8 @@ double fullPaint (ChordsEditor& editor, juce::Image& target)
 
 struct PaintTimes
 {
-    double first;   // the first paint at the size: everything painted afresh
-    double steady;  // later paints: metal, plates and glow shapes kept from earlier ones
+    double first;   // the first paint at the size: nothing kept for its geometry yet
+    double steady;  // later paints: metal, plates, blurs and the views' pictures kept from earlier ones
 };
 
 PaintTimes fullPaints (ChordsEditor& editor, int width, int height, int runs)

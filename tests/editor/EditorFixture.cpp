@@ -35,7 +35,7 @@ void click (juce::Button& button)
 void clickSegment (ui::SegmentedSelector& selector, int index)
 {
     const int n = (int) selector.getAmounts().size();
-    const int x = (int) ((index + 0.5f) * (float) selector.getWidth() / (float) n);
+    const int x = (int) (((float) index + 0.5f) * (float) selector.getWidth() / (float) n);
     selector.mouseDown (mouseEvent (selector, { x, selector.getHeight() / 2 }));
 }
 
