@@ -4,7 +4,7 @@
 //
 // A panel that is not on screen has no peer, so its repaint calls leave no trace; the
 // regions a steady playing tick dirties are taken from what the tick repaints: the
-// sounding card (its progress), the meter and 2 px around it, and the Roll key's glow
+// sounding card's progress band, the meter and 2 px around it, and the Roll key's glow
 // 18 px around it while it fades. They are painted as the window would paint them: the
 // whole editor once, clipped to their union.
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,6 +59,7 @@ double fullPaint (ChordsEditor& editor, juce::Image& target)
 struct PaintTimes
 {
     double first;   // the first paint at the size: nothing kept for its geometry yet
+    double fastest; // the quickest of those, the least disturbed by the rest of the machine
     double steady;  // later paints: metal, plates, blurs and the views' pictures kept from earlier ones
 };
 
@@ -75,6 +76,7 @@ PaintTimes fullPaints (ChordsEditor& editor, int width, int height, int runs)
     for (int i = 0; i < runs; ++i)
         times.push_back (fullPaint (editor, target));
     t.steady = median (times);
+    t.fastest = *std::min_element (times.begin(), times.end());
     return t;
 }
 
@@ -122,7 +124,7 @@ juce::RectangleList<int> dirtyRegions (ChordsEditor& editor)
     juce::RectangleList<int> dirty;
     for (auto* card : editor.cards)
         if (card->isVisible() && card->active)
-            dirty.add (card->getBounds());
+            dirty.add (card->progressArea() + card->getPosition());
 
     dirty.add (editor.peakLedArea.expanded (2));
 
@@ -159,7 +161,7 @@ int main (int argc, char** argv)
         if (profile)
         {
             const auto t = fullPaints (*editor, 1000, 726, 400);
-            std::printf ("full panel paint, 1000 x 726:  %8.3f ms (median of 400)\n", t.steady);
+            std::printf ("full panel paint, 1000 x 726:  %8.3f ms (median of 400), fastest %.3f ms\n", t.steady, t.fastest);
             editor.reset();
             juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
             return 0;
@@ -167,10 +169,10 @@ int main (int argc, char** argv)
 
         const auto small = fullPaints (*editor, 1000, 726, 21);
         const auto large = fullPaints (*editor, 4096, 2400, 7);
-        std::printf ("full panel paint, 1000 x 726:  %8.3f ms (median of 21); first at that size %.3f ms\n",
-                     small.steady, small.first);
-        std::printf ("full panel paint, 4096 x 2400: %8.3f ms (median of 7); first at that size %.3f ms\n",
-                     large.steady, large.first);
+        std::printf ("full panel paint, 1000 x 726:  %8.3f ms (median of 21, fastest %.3f); first at that size %.3f ms\n",
+                     small.steady, small.fastest, small.first);
+        std::printf ("full panel paint, 4096 x 2400: %8.3f ms (median of 7, fastest %.3f); first at that size %.3f ms\n",
+                     large.steady, large.fastest, large.first);
 
         editor->setSize (1000, 726);
         fullPaints (*editor, 1000, 726, 1);

@@ -8,6 +8,8 @@
 namespace
 {
 constexpr float corner = 10.0f;
+constexpr int progressGlowRadius = 5;
+constexpr int progressGlowAlpha = 0xcc;
 
 // The eye over a hidden name: an almond outline, a pupil and a slash with a dark edge.
 void paintEye (juce::Graphics& g, float w, float h, float fontSize, bool lit, juce::Colour accent)
@@ -95,6 +97,15 @@ void ChordsEditor::ChordCard::mouseUp (const juce::MouseEvent& e)
         onJump();
 }
 
+juce::Rectangle<int> ChordsEditor::ChordCard::progressArea() const
+{
+    // The bar lies from 7 to 4 px above the foot; its glow's image reaches its radius and
+    // 2 px of padding beyond the bar's whole pixels.
+    const int reach = progressGlowRadius + 2 + 1;
+    const int top = getHeight() - 7 - reach;
+    return juce::Rectangle<int> (0, top, getWidth(), getHeight() - top).getIntersection (getLocalBounds());
+}
+
 void ChordsEditor::ChordCard::paint (juce::Graphics& g)
 {
     juce::MemoryOutputStream key;
@@ -158,7 +169,7 @@ void ChordsEditor::ChordCard::paintFace (juce::Graphics& g) const
         juce::Path bar;
         bar.addRoundedRectangle (juce::Rectangle<float> (8.0f, h - 7.0f, (w - 16.0f) * juce::jmin (progress, 1.0f), 3.0f),
                                  1.5f);
-        ui::hw::dropGlow (g, bar, ui::colors::purple.withAlpha ((juce::uint8) 0xcc), 5);
+        ui::hw::dropGlow (g, bar, ui::colors::purple.withAlpha ((juce::uint8) progressGlowAlpha), progressGlowRadius);
         g.setColour (ui::colors::purple.brighter (0.15f));
         g.fillPath (bar);
     }

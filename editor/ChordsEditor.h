@@ -55,6 +55,9 @@ public:
 
         void mouseUp (const juce::MouseEvent& e) override;
         void paint (juce::Graphics& g) override;
+        // The band at the foot that the progress bar and its glow can touch: all that
+        // changes when only the progress does.
+        juce::Rectangle<int> progressArea() const;
 
         juce::String text;
         float fontSize = 40.0f;

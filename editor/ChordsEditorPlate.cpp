@@ -67,8 +67,10 @@ constexpr float panelCorner = 16.0f;
 constexpr int topBarInk = 50;
 
 // The metal and the section plates change only with the geometry, yet cost more than the
-// rest of the panel together; they are kept in an image and blitted. The blit must give
-// exactly the pixels that painting them would, so it is used only where that holds:
+// rest of the panel together; they are kept in an image and blitted. Every pixel taken
+// from it is opaque, so the image has no alpha: a third less memory, a plain copy into the
+// window's own RGB picture, and the same colours painted. The blit must give exactly the
+// pixels that painting them would, so it is used only where that holds:
 // - the software renderer at one device pixel per unit, where blitting an opaque pixel
 //   copies it and every fill over an opaque pixel depends on nothing beneath it;
 // - outside the panel's four rounded corners, the one place the metal is not opaque
@@ -169,7 +171,7 @@ bool paintBackdrop (juce::Graphics& g, const Backdrop& b)
             return false;
         }
 
-        cache = juce::Image (juce::Image::ARGB, b.width, b.height, true);
+        cache = juce::Image (juce::Image::RGB, b.width, b.height, true);
         juce::Graphics cg (cache);
         paintMetal (cg, b.width, b.height);
         paintPlates (cg, b);

@@ -198,7 +198,7 @@ void ChordsEditor::pollMonitorAndCards (bool playing, int index, float progress,
         else if (a && std::abs (card.progress - progress) > 0.005f)
         {
             card.progress = progress;
-            card.repaint();
+            card.repaint (card.progressArea());
         }
     }
 

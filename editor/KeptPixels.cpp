@@ -129,7 +129,8 @@ void KeptPixels::paint (juce::Graphics& g, const juce::Component& view, const ju
             fg.setOrigin (view.getPosition());
             paintFace (fg);
         }
-        keptFace = beneath.createCopy();
+        // Opaque, so nothing is lost without the alpha, and the copy back is plainer.
+        keptFace = beneath.convertedToFormat (juce::Image::RGB);
         keptKey = placedKey;
         g.drawImageAt (keptFace, 0, 0);
         copied = true;

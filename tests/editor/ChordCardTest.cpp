@@ -190,6 +190,47 @@ TEST (ChordCard, ProgressBarOnlyOnTheActiveCard)
     EXPECT_LT (paintCard (l).image.getPixelAt (40, y).getBlue(), 90) << "pending but not playing: no bar";
 }
 
+// A tick that moves only the progress repaints only the progress band: every pixel that
+// changes with the progress must lie in it.
+TEST (ChordCard, ProgressChangesStayInsideTheProgressArea)
+{
+    uitest::ScopedHardwareLook look;
+
+    const struct { const char* name; int w, h; bool hidden, pinned; float from, to; } cases[] {
+        { "from the start", cardW, cardH, false, false, 0.0f, 0.004f },
+        { "across the card", cardW, cardH, false, true, 0.1f, 0.9f },
+        { "to beyond the end", 232, 213, true, false, 0.97f, 3.0f },
+        { "a low card", 300, 40, false, true, 0.2f, 0.6f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Look l;
+        l.active = true;
+        l.hidden = c.hidden;
+        l.pinned = c.pinned;
+        l.progress = c.from;
+        const auto before = paintCard (l, c.w, c.h).image;
+        l.progress = c.to;
+        const auto after = paintCard (l, c.w, c.h).image;
+
+        Card card;
+        card.setSize (c.w, c.h);
+        const auto area = card.progressArea();
+
+        int changed = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                {
+                    ++changed;
+                    EXPECT_TRUE (area.contains (x, y)) << x << ", " << y;
+                }
+        EXPECT_GT (changed, 0);
+    }
+}
+
 TEST (ChordCard, ReleaseCallsAtMostOneCallbackByItsHitBox)
 {
     // 160 x 120 at font 40: pin box x 130..156, y 4..30; eye box x 16..144, y 28..92.
