@@ -68,7 +68,7 @@ constexpr int topBarInk = 50;
 
 // The metal and the section plates change only with the geometry, yet cost more than the
 // rest of the panel together; they are kept in an image and blitted. Every pixel taken
-// from it is opaque, so the image has no alpha: a third less memory, a plain copy into the
+// from it is opaque, so the image has no alpha: a quarter less memory, a plain copy into the
 // window's own RGB picture, and the same colours painted. The blit must give exactly the
 // pixels that painting them would, so it is used only where that holds:
 // - the software renderer at one device pixel per unit, where blitting an opaque pixel
