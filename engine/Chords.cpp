@@ -135,6 +135,35 @@ Chord roll (juce::Random& random, const RollOptions& options)
     return chord;
 }
 
+std::vector<ChordTone> chordTones (const Chord& chord)
+{
+    std::vector<ChordTone> tones { { 1, 0 } };
+    switch (chord.quality)
+    {
+        case Quality::major: tones.insert (tones.end(), { { 3, 4 }, { 5, 7 } }); break;
+        case Quality::minor: tones.insert (tones.end(), { { 3, 3 }, { 5, chord.seventh == Seventh::flatFiveSeventh ? 6 : 7 } }); break;
+        case Quality::diminished: tones.insert (tones.end(), { { 3, 3 }, { 5, 6 } }); break;
+        case Quality::augmented: tones.insert (tones.end(), { { 3, 4 }, { 5, 8 } }); break;
+        case Quality::sus2: tones.insert (tones.end(), { { 2, 2 }, { 5, 7 } }); break;
+        case Quality::sus4: tones.insert (tones.end(), { { 4, 5 }, { 5, 7 } }); break;
+        default: break;
+    }
+
+    switch (chord.seventh)
+    {
+        case Seventh::seventh: tones.push_back ({ 7, chord.quality == Quality::diminished ? 9 : 10 }); break;
+        case Seventh::majorSeventh: tones.push_back ({ 7, 11 }); break;
+        case Seventh::flatFiveSeventh: tones.push_back ({ 7, 10 }); break;
+        case Seventh::none:
+        default: break;
+    }
+
+    if (chord.ninth)
+        tones.push_back ({ 9, 14 });
+
+    return tones;
+}
+
 int pcOf (const juce::String& rootName)
 {
     // Letter pitch classes A..G.

@@ -2,13 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 // The chord model and the dice: one rolled chord, the dice options, the roller,
 // the chord's display name and the root-name-to-pitch-class rule.
 // Message thread only; the two root lists are process-wide and built on first use.
 namespace chords
 {
-// The numbers are the saved state's. A state may hold any number (a chord only a
-// state can hold); every use gives an unnamed one a defined meaning.
+// The numbers are the saved state's. The state reader keeps a chord's numbers to the
+// named ones; every use still gives any other number a defined meaning.
 enum class Quality : int
 {
     major = 0,
@@ -55,6 +57,17 @@ Chord roll (juce::Random& random, const RollOptions& options);
 
 // Pitch class 0..11 (0 = C) of a root name; any text maps to some pitch class.
 int pcOf (const juce::String& rootName);
+
+// One tone of a chord: its degree above the root and its distance in semitones.
+struct ChordTone
+{
+    int degree;     // 1, 2, 3, 4, 5, 7 or 9
+    int semitones;
+};
+
+// The chord's tones, ascending: root, third (or second or fourth), fifth, seventh and
+// ninth as it has them. A quality with no name gives the root alone.
+std::vector<ChordTone> chordTones (const Chord& chord);
 
 // The name of every tone of the chord, root first, then the third (or second or
 // fourth), fifth, seventh and ninth it has, spelled from the root's letter ("Cb" in

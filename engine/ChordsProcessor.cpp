@@ -16,7 +16,7 @@ ChordsProcessor::ChordsProcessor()
     random.setSeedRandomly();
 
     // The piano is decoded here, on the message thread, before any audio block.
-    ruzel::applyOutputChoice ("piano", builtInSound, flavour, midiTarget, true);
+    ruzel::applyOutputChoice (ruzel::settings::output.fallback, builtInSound, flavour, midiTarget, true);
 
     rollSeries();
     startTimer (50);

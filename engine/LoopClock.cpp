@@ -110,7 +110,7 @@ void ChordsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void ChordsProcessor::advanceClock (juce::MidiBuffer& events, int numSamples, double sampleRate) noexcept
 {
-    const double tempo = juce::jlimit (ruzel::settings::bpm.lo, ruzel::settings::bpm.hi, (double) bpm.load());
+    const double tempo = ruzel::settings::bpm.clamp ((double) bpm.load());
     const auto samplesPerBeat = std::max ((juce::int64) 1, (juce::int64) (sampleRate * 60.0 / tempo));
     const auto samplesPerChord = samplesPerBeat * 4 * ruzel::settings::barsPerChord.clamp (barsPerChord.load());
 

@@ -106,7 +106,7 @@ double doubleFromText (const juce::String& text)
 
 int readInt (const juce::ValueTree& tree, const ruzel::settings::IntSetting& setting, int fallback)
 {
-    return juce::jlimit (setting.lo, setting.hi, (int) tree.getProperty (setting.name, fallback));
+    return setting.clamp ((int) tree.getProperty (setting.name, fallback));
 }
 
 int readInt (const juce::ValueTree& tree, const ruzel::settings::IntSetting& setting)
@@ -124,7 +124,7 @@ float readFloat (const juce::ValueTree& tree, const ruzel::settings::FloatSettin
 {
     const auto* value = tree.getPropertyPointer (setting.name);
     const auto number = value != nullptr ? doubleFromText (value->toString()) : setting.fallback;
-    return (float) juce::jlimit (setting.lo, setting.hi, std::isfinite (number) ? number : setting.fallback);
+    return (float) setting.clamp (std::isfinite (number) ? number : setting.fallback);
 }
 
 juce::String readText (const juce::ValueTree& tree, const ruzel::settings::TextSetting& setting)

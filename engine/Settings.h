@@ -16,6 +16,9 @@ struct FloatSetting
 {
     const char* name;
     double fallback, lo, hi;
+
+    // A NaN passes through, as with juce::jlimit.
+    constexpr double clamp (double value) const noexcept { return value < lo ? lo : (value > hi ? hi : value); }
 };
 
 struct BoolSetting

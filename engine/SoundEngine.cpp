@@ -14,6 +14,14 @@ namespace
 {
 using namespace sound;
 
+// Phases are brought back to 0..2 pi once they pass this, all three together.
+constexpr double phaseLimit = twoPi * 1024.0;
+
+SoundEngine::Rotation rotationFor (double step) noexcept
+{
+    return { std::sin (step), std::cos (step) };
+}
+
 struct FlavourSound
 {
     float ampAttack, ampDecay, ampSustain;

@@ -271,15 +271,24 @@ RUZEL_ALWAYS_INLINE void softClip (float* __restrict samples, int n) noexcept
 }
 } // namespace
 
+namespace
+{
+// Every sample replaced by its hyperbolic tangent, for SoundEngine::softClip below.
+void softClipPortable (float* samples, int n) noexcept { softClip (samples, n); }
+#if RUZEL_WIDE_VECTORS
+__attribute__((target ("avx2,fma"))) void softClipWide (float* samples, int n) noexcept { softClip (samples, n); }
+#else
+void softClipWide (float* samples, int n) noexcept { softClip (samples, n); }
+#endif
+} // namespace
+
 // Two vectors of two doubles per lane set in the baseline build, four of four in the wide one.
 void evaluatePortable (const Pass& pass) noexcept { evaluatePass<4> (pass); }
 void organStepsPortable (const Pass& pass) noexcept { organSteps<4> (pass); }
-void softClipPortable (float* samples, int n) noexcept { softClip (samples, n); }
 
 #if RUZEL_WIDE_VECTORS
 __attribute__((target ("avx2,fma"))) void evaluateWide (const Pass& pass) noexcept { evaluatePass<16> (pass); }
 __attribute__((target ("avx2,fma"))) void organStepsWide (const Pass& pass) noexcept { organSteps<16> (pass); }
-__attribute__((target ("avx2,fma"))) void softClipWide (float* samples, int n) noexcept { softClip (samples, n); }
 
 bool cpuHasWideVectors() noexcept
 {
@@ -289,7 +298,6 @@ bool cpuHasWideVectors() noexcept
 #else
 void evaluateWide (const Pass& pass) noexcept { evaluatePass<4> (pass); }
 void organStepsWide (const Pass& pass) noexcept { organSteps<4> (pass); }
-void softClipWide (float* samples, int n) noexcept { softClip (samples, n); }
 bool cpuHasWideVectors() noexcept { return false; }
 #endif
 } // namespace sound

@@ -2,8 +2,6 @@
 
 #include "SoundEngine.h"
 
-#include <cmath>
-
 // The oscillator passes of the built-in sound: what the voices (SoundEngine.cpp) hand
 // to the kernels (SoundEngineOscillators.cpp), and those kernels, each built for the
 // baseline instruction set and, where the processor has them, AVX2 with FMA.
@@ -11,14 +9,6 @@
 namespace ruzel::sound
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
-// Phases are brought back to 0..2 pi once they pass this, all three together.
-constexpr double phaseLimit = twoPi * 1024.0;
-
-
-inline SoundEngine::Rotation rotationFor (double step) noexcept
-{
-    return { std::sin (step), std::cos (step) };
-}
 
 // One oscillator pass of one voice: n samples from the phases at its first sample.
 struct Pass
@@ -48,8 +38,4 @@ void organStepsWide (const Pass& pass) noexcept;
 
 // Whether the wide kernels can run here (false where they are not built).
 bool cpuHasWideVectors() noexcept;
-
-// Every sample replaced by its hyperbolic tangent.
-void softClipPortable (float* samples, int n) noexcept;
-void softClipWide (float* samples, int n) noexcept;
 } // namespace ruzel::sound

@@ -1,47 +1,16 @@
 // Spelling the tones of a chord from its root letter, for the panel's note names.
 #include "Chords.h"
 
-#include <vector>
-
 namespace chords
 {
 juce::StringArray toneNames (const Chord& chord)
 {
-    struct Tone
-    {
-        int degree;     // 1, 2, 3, 4, 5, 7 or 9 above the root
-        int semitones;  // its distance above the root
-    };
-
     static const char* const letters[] = { "C", "D", "E", "F", "G", "A", "B" };
     static constexpr int letterPc[] = { 0, 2, 4, 5, 7, 9, 11 };
     // Letter steps above the root's letter for degrees 0..9; the ninth shares the second's letter.
     static constexpr int stepFor[] = { 0, 0, 1, 2, 3, 4, 5, 6, 0, 1 };
 
-    // The same intervals as the voicing's.
-    std::vector<Tone> tones { { 1, 0 } };
-    switch (chord.quality)
-    {
-        case Quality::major: tones.insert (tones.end(), { { 3, 4 }, { 5, 7 } }); break;
-        case Quality::minor: tones.insert (tones.end(), { { 3, 3 }, { 5, chord.seventh == Seventh::flatFiveSeventh ? 6 : 7 } }); break;
-        case Quality::diminished: tones.insert (tones.end(), { { 3, 3 }, { 5, 6 } }); break;
-        case Quality::augmented: tones.insert (tones.end(), { { 3, 4 }, { 5, 8 } }); break;
-        case Quality::sus2: tones.insert (tones.end(), { { 2, 2 }, { 5, 7 } }); break;
-        case Quality::sus4: tones.insert (tones.end(), { { 4, 5 }, { 5, 7 } }); break;
-        default: break;  // any other quality adds nothing
-    }
-
-    switch (chord.seventh)
-    {
-        case Seventh::seventh: tones.push_back ({ 7, chord.quality == Quality::diminished ? 9 : 10 }); break;
-        case Seventh::majorSeventh: tones.push_back ({ 7, 11 }); break;
-        case Seventh::flatFiveSeventh: tones.push_back ({ 7, 10 }); break;
-        case Seventh::none:
-        default: break;
-    }
-
-    if (chord.ninth)
-        tones.push_back ({ 9, 14 });
+    const auto tones = chordTones (chord);
 
     // Letter index from C; anything that is not A..G is spelled from C.
     const auto first = chord.root[0];

@@ -9,8 +9,6 @@
 namespace
 {
 using Notes = std::vector<int>;
-using chords::Quality;
-using chords::Seventh;
 
 Notes octaveList (int mask)
 {
@@ -22,37 +20,6 @@ Notes octaveList (int mask)
     if (list.empty())
         list.push_back (3);
     return list;
-}
-
-// Semitones above the root, ascending: root, third (or second/fourth), fifth,
-// seventh, ninth.
-Notes chordIntervals (const chords::Chord& chord)
-{
-    Notes tones;
-    switch (chord.quality)
-    {
-        case Quality::major: tones = { 0, 4, 7 }; break;
-        case Quality::minor: tones = { 0, 3, chord.seventh == Seventh::flatFiveSeventh ? 6 : 7 }; break;
-        case Quality::diminished: tones = { 0, 3, 6 }; break;
-        case Quality::augmented: tones = { 0, 4, 8 }; break;
-        case Quality::sus2: tones = { 0, 2, 7 }; break;
-        case Quality::sus4: tones = { 0, 5, 7 }; break;
-        default: tones = { 0 }; break;
-    }
-
-    switch (chord.seventh)
-    {
-        case Seventh::seventh: tones.push_back (chord.quality == Quality::diminished ? 9 : 10); break;
-        case Seventh::majorSeventh: tones.push_back (11); break;
-        case Seventh::flatFiveSeventh: tones.push_back (10); break;
-        case Seventh::none:
-        default: break;
-    }
-
-    if (chord.ninth)
-        tones.push_back (14);
-
-    return tones;
 }
 
 int nearestDistance (int note, const Notes& others)
@@ -153,8 +120,8 @@ std::vector<ChordsProcessor::PlayChord> ChordsProcessor::voiceSeries (const std:
         const int rootNote = pc + baseC;
 
         Notes voicing;
-        for (auto interval : chordIntervals (chord))
-            voicing.push_back (rootNote + interval);
+        for (const auto& tone : chords::chordTones (chord))
+            voicing.push_back (rootNote + tone.semitones);
 
         if (settings.smooth && ! previous.empty())
             voicing = smoothest (voicing, previous, baseC);

@@ -45,7 +45,7 @@ TEST (ToneNames, SpellsFromTheRootLetter)
 
 TEST (ToneNames, OddRootsAndQualitiesStillSpell)
 {
-    // A saved state may hold any root text or quality number. An empty root spells from the
+    // A saved state may hold any root text, and code any quality number. An empty root spells from the
     // letter C at pcOf's pitch class (A), so each name falls back to a plain one.
     EXPECT_EQ (asVector (chords::toneNames (chord ("", 0))), (std::vector<juce::String> { "A", "Db", "E" }));
     EXPECT_EQ (asVector (chords::toneNames (chord ("x", 9))).size(), 1u);
