@@ -4,8 +4,8 @@
 //
 // A panel that is not on screen has no peer, so its repaint calls leave no trace; the
 // regions a steady playing tick dirties are taken from what the tick repaints: the
-// sounding card's progress band, the meter and 2 px around it, and the Roll key's glow
-// 18 px around it while it fades. They are painted as the window would paint them: the
+// sounding card's progress band, the meter and 2 px around it when its lit segments
+// change, and the Roll key's glow 18 px around it while it fades. They are painted as the window would paint them: the
 // whole editor once, clipped to their union.
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -119,14 +119,15 @@ void paintBreakdown (ChordsEditor& editor, int runs)
 }
 
 // What a steady tick of a playing panel repaints, in the editor's coordinates.
-juce::RectangleList<int> dirtyRegions (ChordsEditor& editor)
+juce::RectangleList<int> dirtyRegions (ChordsEditor& editor, bool meterChanged)
 {
     juce::RectangleList<int> dirty;
     for (auto* card : editor.cards)
         if (card->isVisible() && card->active)
             dirty.add (card->progressArea() + card->getPosition());
 
-    dirty.add (editor.peakLedArea.expanded (2));
+    if (meterChanged)
+        dirty.add (editor.peakLedArea.expanded (2));
 
     if (editor.rollGlow > 0.0f)
         dirty.add (editor.rollButton.getBounds().expanded (18));
@@ -194,9 +195,10 @@ int main (int argc, char** argv)
         for (int i = 0; i < 300; ++i)
         {
             driver.process (1584);
+            const int segmentsBefore = editor->shownMeterSegments;
             ticks.push_back (millisecondsOf ([&] { editor->timerCallback(); }));
 
-            const auto dirty = dirtyRegions (*editor);
+            const auto dirty = dirtyRegions (*editor, editor->shownMeterSegments != segmentsBefore);
             for (const auto& r : dirty)
                 dirtyArea += (double) r.getWidth() * (double) r.getHeight();
 

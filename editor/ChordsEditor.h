@@ -146,6 +146,9 @@ public:
     void paintTitleAndStatus (juce::Graphics& g);
     void paintGlows (juce::Graphics& g);
     void paintLabels (juce::Graphics& g);
+    // How many of the meter's twelve segments a level lights (a level that is not a
+    // number lights none).
+    static int litMeterSegments (float level);
 
     //==============================================================================
     // Actions (ChordsEditorActions.cpp), each what a control or key does.
@@ -162,6 +165,8 @@ public:
     // The OUT box's change action (ChordsEditorOutput.cpp).
     void outputChosen();
 
+    // Automatic rolling was turned off: a roll it made that still waits is undone.
+    void undoWaitingAutoRoll();
     // Enables and dims the auto-loops selector from autoRoll, repainting the CHORDS plate
     // when the label's strength changes.
     void showAutoLoopsState();
@@ -218,6 +223,7 @@ public:
     juce::Rectangle<int> chordsArea, loopArea, monitorArea, historyArea;
     juce::Rectangle<int> peakLedArea;
     float peakLevel = 0.0f;
+    int shownMeterSegments = 0;  // lit on the meter as last repainted
     bool shownBuiltInSound = true;
     bool shownPlaying = false;
     bool shownPending = false;

@@ -19,14 +19,19 @@ void ChordsEditor::autoClicked()
 
     if (! processor.autoRoll.load())
     {
-        // Only a waiting roll that automatic rolling made is undone.
-        processor.autoRollRequest.store (false);
-        if (processor.swapPending.load() && processor.lastRollWasAuto)
-            processor.revertPendingSwap();
+        undoWaitingAutoRoll();
         refresh();
     }
 
     showAutoLoopsState();
+}
+
+void ChordsEditor::undoWaitingAutoRoll()
+{
+    // Only a waiting roll that automatic rolling made is undone.
+    processor.autoRollRequest.store (false);
+    if (processor.swapPending.load() && processor.lastRollWasAuto)
+        processor.revertPendingSwap();
 }
 
 void ChordsEditor::transportClicked()
@@ -53,11 +58,7 @@ void ChordsEditor::toggleAuto()
     processor.autoRoll.store (! processor.autoRoll.load());
 
     if (! processor.autoRoll.load())
-    {
-        processor.autoRollRequest.store (false);
-        if (processor.swapPending.load() && processor.lastRollWasAuto)
-            processor.revertPendingSwap();
-    }
+        undoWaitingAutoRoll();
 
     refresh();
 }

@@ -53,7 +53,7 @@ void paintMeter (juce::Graphics& g, juce::Rectangle<float> area, float level)
     const float w = juce::jmax (area.getWidth() - 6.0f, 0.0f), h = juce::jmax (area.getHeight() - 6.0f, 0.0f);
     const float bottom = y + h;
     const float s = (h - 22.0f) / 12.0f;
-    const int lit = (int) std::ceil (level * 12.0f);
+    const int lit = ChordsEditor::litMeterSegments (level);
 
     for (int i = 0; i < 12; ++i)
     {
@@ -111,18 +111,22 @@ void paintMetal (juce::Graphics& g, int w, int h)
     ui::hw::brushedMetal (g, { 0.0f, 0.0f, (float) w, (float) h }, panelCorner, false);
 }
 
-void paintPlates (juce::Graphics& g, const Backdrop& b)
+// The four plates in order; `afterMonitor` runs right after the MONITOR plate, when it is shown.
+void paintPlates (juce::Graphics& g, const Backdrop& b, const std::function<void()>& afterMonitor = {})
 {
     for (int i = 0; i < 4; ++i)
-        if (i != 2 || ! b.sections[i].isEmpty())
-            ui::hw::plate (g, b.sections[i], sectionNames[i], ui::hw::clear, 0.0f);
+    {
+        if (i == 2 && b.sections[i].isEmpty())
+            continue;
+        ui::hw::plate (g, b.sections[i], sectionNames[i], ui::hw::clear, 0.0f);
+        if (i == 2 && afterMonitor)
+            afterMonitor();
+    }
 }
 
 bool cacheable (juce::Graphics& g, const Backdrop& b)
 {
-    auto& context = g.getInternalContext();
-    if (! ui::kept::enabled() || dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) == nullptr
-        || context.getPhysicalPixelScaleFactor() != 1.0f)
+    if (! ui::kept::copiesExactly (g))
         return false;
 
     if (b.width < 2 * (int) panelCorner || b.height < 2 * (int) panelCorner)
@@ -205,7 +209,7 @@ void paintNoteNames (juce::Graphics& g, ChordsProcessor& p, juce::Rectangle<int>
         return;
 
     const auto names = chords::toneNames (list[(size_t) index]);
-    const std::function<juce::Colour (int)> colour = [] (int) { return ui::colors::purple.brighter (0.55f); };
+    const auto colour = ui::colors::purple.brighter (0.55f);
 
     const auto font = ui::makeFont (12.5f);
     g.setFont (font);
@@ -216,7 +220,7 @@ void paintNoteNames (juce::Graphics& g, ChordsProcessor& p, juce::Rectangle<int>
     {
         const float t = ui::stringBounds (font, names[i]).getWidth();
         const juce::Rectangle<int> box ((int) x, monitorArea.getY() + 7, (int) (t + 11.0f), 18);
-        ui::hw::shadowedText (g, names[i], box.toFloat(), juce::Justification::centred, colour (i));
+        ui::hw::shadowedText (g, names[i], box.toFloat(), juce::Justification::centred, colour);
         x += t + 11.0f;
     }
 }
@@ -243,24 +247,16 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
         paintTitleAndStatus (g);
     }
 
-    if (platesDone)
+    const auto noteNames = [this, &g]
     {
         if (monitor.isVisible() && ! monitor.hidden)
             paintNoteNames (g, processor, monitorArea);
-    }
+    };
+
+    if (platesDone)
+        noteNames();
     else
-    {
-        const auto noAccent = ui::hw::clear;
-        ui::hw::plate (g, chordsArea, "CHORDS", noAccent, 0.0f);
-        ui::hw::plate (g, loopArea, "LOOP", noAccent, 0.0f);
-        if (monitor.isVisible())
-        {
-            ui::hw::plate (g, monitorArea, "MONITOR", noAccent, 0.0f);
-            if (! monitor.hidden)
-                paintNoteNames (g, processor, monitorArea);
-        }
-        ui::hw::plate (g, historyArea, "HISTORY", noAccent, 0.0f);
-    }
+        paintPlates (g, backdrop, noteNames);
 
     paintGlows (g);
     paintLabels (g);
@@ -273,6 +269,11 @@ void ChordsEditor::paintPlate (juce::Graphics& g)
         if (g.clipRegionIntersects (peakLedArea))
             paintMeter (g, peakLedArea.toFloat(), peakLevel);
     }
+}
+
+int ChordsEditor::litMeterSegments (float level)
+{
+    return (int) std::ceil ((level >= 0.0f ? juce::jmin (level, 1.0f) : 0.0f) * 12.0f);
 }
 
 void ChordsEditor::paintTitleAndStatus (juce::Graphics& g)

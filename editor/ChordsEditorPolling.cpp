@@ -71,15 +71,21 @@ void ChordsEditor::timerCallback()
     if (builtIn)
     {
         peakLevel = juce::jmax (p.outputPeak.load(), peakLevel * 0.86f);
-        plate.repaint (peakLedArea.expanded (2).getIntersection (plate.getLocalBounds()));
+
+        // The meter shows only how many segments are lit: repaint it when that changes.
+        const int lit = litMeterSegments (peakLevel);
+        if (lit != shownMeterSegments)
+        {
+            shownMeterSegments = lit;
+            plate.repaint (peakLedArea.expanded (2).getIntersection (plate.getLocalBounds()));
+        }
     }
 
     if (playing != shownPlaying)
     {
         shownPlaying = playing;
         transportButton.setToggleState (playing, juce::dontSendNotification);
-        transportButton.repaint();
-        plate.repaint (statusBand (plate));
+        plate.repaint (statusBand (plate));  // the key lies in it too
     }
 }
 
@@ -155,12 +161,10 @@ void ChordsEditor::refresh()
         }
 
         card.hidden = ear && ! revealed[i];
-        card.repaint();
     }
 
-    historyTicker.repaint();
     resized();
-    repaint();
+    repaint();  // the whole panel, the cards and the history with it
 }
 
 // The MONITOR strip's cover and notes, and each card's cursor, light and progress.
@@ -192,8 +196,7 @@ void ChordsEditor::pollMonitorAndCards (bool playing, int index, float progress,
         {
             card.active = a;
             card.progress = a ? progress : 0.0f;
-            card.repaint();
-            repaintAround (card, 24);  // the glow painted under the playing card
+            repaintAround (card, 24);  // the card and the glow painted under it
         }
         else if (a && std::abs (card.progress - progress) > 0.005f)
         {
@@ -256,8 +259,7 @@ void ChordsEditor::pollRollGlow (bool pending)
         if (! pending)
             rollGlow = 1.0f;  // the new chords are now heard
         shownPending = pending;
-        refresh();
-        plate.repaint (statusBand (plate));
+        refresh();  // repaints the whole panel, the status word with it
     }
 
     const auto shownGlow = ui::hw::litAmount (rollButton);
@@ -267,7 +269,6 @@ void ChordsEditor::pollRollGlow (bool pending)
         if (rollGlow < 0.004f)
             rollGlow = 0.0f;
         ui::hw::setLitAmount (rollButton, rollGlow);
-        rollButton.repaint();
-        repaintAround (rollButton, 18);
+        repaintAround (rollButton, 18);  // the key and its glow
     }
 }

@@ -37,12 +37,7 @@ bool opaque (const juce::Image& image)
 
 bool KeptPixels::canKeep (juce::Graphics& g, const juce::Component& view) const
 {
-    if (! paintParent || ! ui::kept::enabled())
-        return false;
-
-    auto& context = g.getInternalContext();
-    if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) == nullptr
-        || context.getPhysicalPixelScaleFactor() != 1.0f)
+    if (! paintParent || ! ui::kept::copiesExactly (g))
         return false;
 
     const auto* parent = view.getParentComponent();

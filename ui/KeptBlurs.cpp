@@ -74,6 +74,13 @@ juce::Image paintedMask (juce::Point<int> size, const std::function<void (juce::
 bool enabled() noexcept { return keeping; }
 void setEnabled (bool shouldKeep) noexcept { keeping = shouldKeep; }
 
+bool copiesExactly (juce::Graphics& g)
+{
+    auto& context = g.getInternalContext();
+    return keeping && dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) != nullptr
+           && context.getPhysicalPixelScaleFactor() == 1.0f;
+}
+
 void appendPathKey (juce::MemoryOutputStream& key, const juce::Path& path)
 {
     path.writePathToStream (key);
@@ -85,37 +92,42 @@ void shadow (juce::Graphics& g, const juce::MemoryBlock& key, juce::Point<int> s
     if (size.x < 1 || size.y < 1)
         return;
 
-    if (! keeping)
-    {
-        juce::DropShadow (colour, radius, offset).drawForImage (g, paintedMask (size, paintMask));
-        return;
-    }
-
-    std::string k (static_cast<const char*> (key.getData()), key.getSize());
-    const std::int32_t dims[3] { size.x, size.y, radius };
-    k.append (reinterpret_cast<const char*> (dims), sizeof (dims));
-
     auto& s = store();
-    auto found = s.entries.find (k);
+    Entry* entry = nullptr;
 
-    if (found == s.entries.end())
+    if (keeping)
     {
-        // The first request: draw it as the framework would, and remember the key.
-        s.evict (false, [&s] { return s.seen >= maxSeen; });
-        s.entries.emplace (std::move (k), Entry { {}, ++s.clock });
-        ++s.seen;
+        std::string k (static_cast<const char*> (key.getData()), key.getSize());
+        const std::int32_t dims[3] { size.x, size.y, radius };
+        k.append (reinterpret_cast<const char*> (dims), sizeof (dims));
+
+        auto found = s.entries.find (k);
+        if (found == s.entries.end())
+        {
+            // The first request only remembers the key.
+            s.evict (false, [&s] { return s.seen >= maxSeen; });
+            s.entries.emplace (std::move (k), Entry { {}, ++s.clock });
+            ++s.seen;
+        }
+        else
+        {
+            entry = &found->second;
+            entry->lastUse = ++s.clock;
+        }
+    }
+
+    if (entry == nullptr)
+    {
         juce::DropShadow (colour, radius, offset).drawForImage (g, paintedMask (size, paintMask));
         return;
     }
 
-    auto& entry = found->second;
-    entry.lastUse = ++s.clock;
-
-    if (! entry.blurred.isValid())
+    auto blurred = entry->blurred;
+    if (! blurred.isValid())
     {
         // The framework's own shadow of the mask in opaque white on an empty single
         // channel leaves exactly the blurred alpha it draws a shadow with.
-        juce::Image blurred (juce::Image::SingleChannel, size.x, size.y, true);
+        blurred = juce::Image (juce::Image::SingleChannel, size.x, size.y, true);
         {
             juce::Graphics bg (blurred);
             juce::DropShadow (juce::Colours::white, radius, {}).drawForImage (bg, paintedMask (size, paintMask));
@@ -124,20 +136,16 @@ void shadow (juce::Graphics& g, const juce::MemoryBlock& key, juce::Point<int> s
         const auto added = Store::bytesOf (blurred);
         if (added <= maxBytes)
         {
-            entry.blurred = blurred;
+            entry->blurred = blurred;
             --s.seen;
             s.bytes += added;
-            s.evict (true, [&s] { return s.bytes > maxBytes; }, &entry);
+            s.evict (true, [&s] { return s.bytes > maxBytes; }, entry);
         }
-
-        // What the framework draws with that alpha.
-        g.setColour (colour);
-        g.drawImageAt (blurred, offset.x, offset.y, true);
-        return;
     }
 
+    // What the framework draws with that alpha.
     g.setColour (colour);
-    g.drawImageAt (entry.blurred, offset.x, offset.y, true);
+    g.drawImageAt (blurred, offset.x, offset.y, true);
 }
 
 Usage usage()

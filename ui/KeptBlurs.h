@@ -19,9 +19,15 @@
 namespace ui::kept
 {
 // Whether painters reuse what earlier paints kept: on unless turned off (tests paint a
-// reference with it off). Covers the blurs here and every other kept picture of the panel.
+// reference with it off). Covers the blurs here and the panel's kept pictures; the
+// wordmark's baked image is kept whatever this says.
 bool enabled() noexcept;
 void setEnabled (bool shouldKeep) noexcept;
+
+// Whether a picture kept from an earlier paint may be copied into this context in place
+// of painting: keeping is on, and the context is the software renderer at one device
+// pixel per unit, where copying an opaque pixel gives exactly that pixel.
+bool copiesExactly (juce::Graphics& g);
 
 // Draws exactly what juce::DropShadow (colour, radius, offset).drawForImage (g, mask)
 // draws, where the mask is a transparent ARGB image of `size` into which `paintMask` has
@@ -33,7 +39,7 @@ void shadow (juce::Graphics& g, const juce::MemoryBlock& key, juce::Point<int> s
 // The key of a path as it is filled: its winding rule and every point, bit for bit.
 void appendPathKey (juce::MemoryOutputStream& key, const juce::Path& path);
 
-// What the store holds now, for tests and the benchmark.
+// What the store holds now, for tests.
 struct Usage
 {
     int blurs = 0;        // kept blurred images
