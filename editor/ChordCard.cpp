@@ -126,10 +126,10 @@ void ChordsEditor::ChordCard::paintFace (juce::Graphics& g) const
     const bool lit = active || pending;
     const auto accent = pending ? ui::colors::cyan : ui::colors::purple;
 
-    g.setGradientFill (ui::hw::verticalGradient (ui::hw::cardTop, ui::hw::cardBottom, bounds));
+    g.setGradientFill (juce::ColourGradient::vertical (ui::hw::cardTop, ui::hw::cardBottom, bounds));
     g.fillRoundedRectangle (bounds, corner);
 
-    g.setGradientFill (juce::ColourGradient (ui::hw::cardTopShade, 0.0f, 0.0f, ui::hw::clear, 0.0f, 10.0f, false));
+    g.setGradientFill (juce::ColourGradient::vertical (ui::hw::cardTopShade, 0.0f, ui::hw::clear, 10.0f));
     g.fillRoundedRectangle (bounds, corner);
 
     ui::hw::glassSheenOver (g, bounds, corner);

@@ -64,7 +64,7 @@ void ChordsEditor::MonitorStrip::paintStrip (juce::Graphics& g, std::uint64_t lo
         return juce::Rectangle<float> (by, by, juce::jmax (W - 2.0f * by, 0.0f), juce::jmax (H - 2.0f * by, 0.0f));
     };
 
-    g.setGradientFill (ui::hw::verticalGradient (ui::hw::glassTop, ui::hw::glassBottom, bounds));
+    g.setGradientFill (juce::ColourGradient::vertical (ui::hw::glassTop, ui::hw::glassBottom, bounds));
     g.fillRoundedRectangle (bounds, corner);
 
     g.setColour (ui::colors::purple.withAlpha ((juce::uint8) 0x0d));

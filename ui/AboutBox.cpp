@@ -35,8 +35,7 @@ void AboutComponent::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto h = (float) getHeight();
 
-    g.setGradientFill (juce::ColourGradient (hw::aboutTop, 0.0f, 0.0f,
-                                             colors::background, 0.0f, h, false));
+    g.setGradientFill (juce::ColourGradient::vertical (hw::aboutTop, 0.0f, colors::background, h));
     g.fillAll();
 
     // A logo that failed to decode just leaves its place empty.

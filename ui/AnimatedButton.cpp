@@ -72,11 +72,9 @@ template class EasedLitButton<juce::ToggleButton>;
 
 AnimatedButton::AnimatedButton (const juce::String& name) : EasedLitButton (name, buttonEase) {}
 
-AnimatedButton::~AnimatedButton()
-{
-    stopTimer();
-    onAnimate = nullptr;
-}
+// The base's destructor stops the timer; both run on the message thread, where no tick
+// can come between them.
+AnimatedButton::~AnimatedButton() = default;
 
 void AnimatedButton::litChanged()
 {

@@ -10,17 +10,6 @@ namespace ui::hw
 {
 namespace
 {
-juce::Rectangle<float> innerOutline (juce::Rectangle<float> area)
-{
-    return { area.getX() + 0.5f, area.getY() + 0.5f,
-             juce::jmax (area.getWidth() - 1.0f, 0.0f), juce::jmax (area.getHeight() - 1.0f, 0.0f) };
-}
-
-juce::ColourGradient linear (juce::Colour from, float x1, float y1, juce::Colour to, float x2, float y2)
-{
-    return { from, x1, y1, to, x2, y2, false };
-}
-
 juce::ColourGradient radial (juce::Colour from, float x1, float y1, juce::Colour to, float x2, float y2)
 {
     return { from, x1, y1, to, x2, y2, true };
@@ -30,7 +19,7 @@ void plateMetal (juce::Graphics& g, juce::Rectangle<float> area, float r)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    auto base = linear (plateTop, x, y, plateBottom, x, y + h);
+    auto base = juce::ColourGradient::vertical (plateTop, plateBottom, area);
     base.addColour (0.46, plateMiddle);
     g.setGradientFill (base);
     g.fillRoundedRectangle (area, r);
@@ -38,12 +27,12 @@ void plateMetal (juce::Graphics& g, juce::Rectangle<float> area, float r)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (roundedRect (area, r));
-        g.setGradientFill (linear (plateSheen, x, y, clearWhite, x, y + 0.3f * h));
+        g.setGradientFill (juce::ColourGradient::vertical (plateSheen, y, clearWhite, y + 0.3f * h));
         g.fillRect (juce::Rectangle<float> (x, y, w, juce::jmax (0.3f * h, 0.0f)));
     }
 
     g.setColour (metalLine);
-    g.drawRoundedRectangle (innerOutline (area), r, 1.0f);
+    g.drawRoundedRectangle (area.reduced (0.5f), r, 1.0f);
 
     g.setColour (plateTopLine);
     g.drawLine (x + r, y + 1.0f, x + w - r, y + 1.0f, 1.0f);
@@ -58,7 +47,7 @@ void panelMetal (juce::Graphics& g, juce::Rectangle<float> area, float r)
 
     // Nearly horizontal and slightly falling: the bands read as brushing across the panel.
     const auto bands = std::size (panelBands);
-    auto base = linear (panelBands[0].colour, x, y, panelBands[bands - 1].colour, x + w, y + 0.12f * h);
+    juce::ColourGradient base (panelBands[0].colour, x, y, panelBands[bands - 1].colour, x + w, y + 0.12f * h, false);
     for (size_t i = 1; i + 1 < bands; ++i)
         base.addColour (panelBands[i].position, panelBands[i].colour);
     g.setGradientFill (base);
@@ -78,17 +67,17 @@ void panelMetal (juce::Graphics& g, juce::Rectangle<float> area, float r)
         sheen (radial (panelSheenBlue, x + 0.88f * w, y + 1.18f * h, clearWhite, x + 0.3f * w, y + 0.55f * h));
         sheen (radial (panelSheenRight, x + w, y - 0.08f * h, clearWhite, x + 0.55f * w, y + 0.3f * h));
 
-        auto across = linear (clearWhite, x + 0.3f * w, y, clearWhite, x + 0.9f * w, y);
+        juce::ColourGradient across (clearWhite, x + 0.3f * w, y, clearWhite, x + 0.9f * w, y, false);
         across.addColour (0.42, panelAcrossPeak);
         across.addColour (0.7, panelAcrossTail);
         sheen (across);
 
-        auto down = linear (panelDownTop, x, y, panelDownBottom, x, y + h);
+        auto down = juce::ColourGradient::vertical (panelDownTop, panelDownBottom, area);
         down.addColour (0.2, clearWhite);
         down.addColour (0.8, clearWhite);
         sheen (down);
 
-        g.setGradientFill (linear (clear, x, y + h - 10.0f, panelFootShade, x, y + h));
+        g.setGradientFill (juce::ColourGradient::vertical (clear, y + h - 10.0f, panelFootShade, y + h));
         g.fillRect (juce::Rectangle<float> (x, y + h - 10.0f, w, 10.0f));
     }
 
@@ -96,7 +85,7 @@ void panelMetal (juce::Graphics& g, juce::Rectangle<float> area, float r)
     g.drawLine (x + r, y + 1.5f, x + w - r, y + 1.5f, 2.0f);
 
     g.setColour (metalLine);
-    g.drawRoundedRectangle (innerOutline (area), r, 1.0f);
+    g.drawRoundedRectangle (area.reduced (0.5f), r, 1.0f);
 }
 } // namespace
 
@@ -147,14 +136,13 @@ juce::Colour button (juce::Graphics& g, juce::Rectangle<float> area, float lit, 
 
     lit = juce::jlimit (0.0f, 1.0f, lit);
 
-    const auto light = keyFaceLight, mid = keyFaceMiddle, dark = keyFaceDark;
-    juce::ColourGradient face (down ? dark : light, x, y, down ? light : dark, x, y + h, false);
-    face.addColour (0.46, mid);
+    auto face = juce::ColourGradient::vertical (down ? keyFaceDark : keyFaceLight, down ? keyFaceLight : keyFaceDark, area);
+    face.addColour (0.46, keyFaceMiddle);
     g.setGradientFill (face);
     g.fillRoundedRectangle (area, corner);
 
     g.setColour (metalLine);
-    g.drawRoundedRectangle (innerOutline (area), corner, 1.0f);
+    g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
 
     if (! down)
     {
@@ -169,20 +157,20 @@ juce::Colour button (juce::Graphics& g, juce::Rectangle<float> area, float lit, 
 
     g.beginTransparencyLayer (lit);
     {
-        juce::ColourGradient glow (accent.interpolatedWith (juce::Colours::white, 0.18f), x, y,
-                                   accent.interpolatedWith (juce::Colours::black, 0.22f), x, y + h, false);
+        auto glow = juce::ColourGradient::vertical (accent.interpolatedWith (juce::Colours::white, 0.18f),
+                                                    accent.interpolatedWith (juce::Colours::black, 0.22f), area);
         glow.addColour (0.52, accent);
         g.setGradientFill (glow);
         g.fillRoundedRectangle (area, corner);
 
-        g.setGradientFill (linear (clear, x, y + h - 7.0f, keyFootShade, x, y + h));
+        g.setGradientFill (juce::ColourGradient::vertical (clear, y + h - 7.0f, keyFootShade, y + h));
         g.fillRoundedRectangle (x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), corner);
 
         g.setColour (litKeyTopLine);
         g.drawLine (x + 4.0f, y + 1.0f, x + w - 4.0f, y + 1.0f, 1.0f);
 
         g.setColour (accent.interpolatedWith (juce::Colours::black, 0.55f));
-        g.drawRoundedRectangle (innerOutline (area), corner, 1.0f);
+        g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
     }
     g.endTransparencyLayer();
 

@@ -28,7 +28,7 @@ namespace ui::hw
 // The dark one-pixel outline of metal, plates and key faces.
 inline const juce::Colour metalLine { 0xff0b0c0eu };
 // LED green, also the accent of the history's arrow keys.
-inline const juce::Colour led { 0xff10b981u };
+inline const juce::Colour led = colors::green;
 
 // Fully clear; the end of a gradient that fades out.
 inline const juce::Colour clear      { 0x00000000u };

@@ -33,7 +33,7 @@ void drawStandardTrack (juce::Graphics& g, int x, float cy, int width, float sli
     g.fillRoundedRectangle (fx, cy - 3.0f, fillWidth, 6.0f, 3.0f);
 
     const auto tx = pos - 7.5f, ty = cy - 7.5f;
-    g.setGradientFill ({ hw::thumbTop, tx, ty, hw::thumbBottom, tx, ty + 15.0f, false });
+    g.setGradientFill (juce::ColourGradient::vertical (hw::thumbTop, ty, hw::thumbBottom, ty + 15.0f));
     g.fillEllipse (tx, ty, 15.0f, 15.0f);
     g.setColour (hw::thumbHighlight);
     g.drawEllipse (tx + 0.5f, ty + 0.5f, 14.0f, 14.0f, 1.0f);
@@ -46,7 +46,7 @@ void drawTempoReadout (juce::Graphics& g, juce::Rectangle<float> bounds, juce::S
 
     const auto c1 = hw::readoutTop.withMultipliedSaturation (1.4f);
     const auto c2 = hw::readoutBottom.interpolatedWith (hw::readoutDeep, 0.5f);
-    g.setGradientFill ({ c1, cx, y, c2, cx, y + h, false });
+    g.setGradientFill (juce::ColourGradient::vertical (c1, y, c2, y + h));
     g.fillRoundedRectangle (bounds, 8.0f);
 
     g.setColour (hw::led.withAlpha ((juce::uint8) 0x0d));
@@ -183,8 +183,8 @@ public:
             if (g.reduceClipRegion (slot.getSmallestIntegerContainer().expanded (1)))
             {
                 g.beginTransparencyLayer (lit);
-                g.setGradientFill ({ accent.interpolatedWith (juce::Colours::black, 0.3f), 5.0f, y0,
-                                     accent, 5.0f, y0 + 18.0f, false });
+                g.setGradientFill (juce::ColourGradient::vertical (accent.interpolatedWith (juce::Colours::black, 0.3f), y0,
+                                                                   accent, y0 + 18.0f));
                 g.fillPath (pill);
                 g.setColour (hw::switchPillLine);
                 g.drawLine (14.0f, y0 + 1.0f, 34.0f, y0 + 1.0f, 1.2f);

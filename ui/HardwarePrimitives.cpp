@@ -21,11 +21,6 @@ juce::Path roundedRect (juce::Rectangle<float> area, float corner)
     return p;
 }
 
-juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, juce::Rectangle<float> area)
-{
-    return { top, area.getX(), area.getY(), bottom, area.getX(), area.getBottom(), false };
-}
-
 void shadowedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                    juce::Justification justification, juce::Colour colour, juce::Colour shadow)
 {
@@ -57,7 +52,7 @@ void insetWell (juce::Graphics& g, juce::Rectangle<float> area, float corner)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    g.setGradientFill (verticalGradient (wellTop, wellBottom, area));
+    g.setGradientFill (juce::ColourGradient::vertical (wellTop, wellBottom, area));
     g.fillRoundedRectangle (area, corner);
 
     g.setColour (wellTopShadow);

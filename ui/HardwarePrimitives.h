@@ -4,21 +4,19 @@
 
 #include "Colours.h"
 
-// The small painters of the hardware look: recessed wells, glows, glowing text, the
-// bloom around a lit key, LEDs and screws.
+// The small painters of the hardware look: shadowed text, the glass sheen, recessed
+// wells, glows, glowing text, the bloom around a lit key, LEDs and screws; with them a
+// rounded-rectangle path and the lit amount a button is drawn with.
 //
-// All take the graphics context first and keep no state of their own; the blurs of the
-// glows are kept between paints (ui/KeptBlurs.h), which changes no pixel. Each leaves
-// the context's colour or fill as it last set it (set your own before drawing again);
-// transforms, clips and transparency layers are undone before they return. Message
-// thread only.
+// The painters take the graphics context first and keep no state of their own; the
+// blurs of the glows are kept between paints (ui/KeptBlurs.h), which changes no pixel.
+// Each leaves the context's colour or fill as it last set it (set your own before
+// drawing again); transforms, clips and transparency layers are undone before they
+// return. Message thread only.
 namespace ui::hw
 {
 // A path of the rectangle with rounded corners, for clipping or filling.
 juce::Path roundedRect (juce::Rectangle<float> area, float corner);
-
-// A gradient from `top` at the area's top edge to `bottom` at its bottom edge.
-juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, juce::Rectangle<float> area);
 
 // The text in the context's current font, justified in the area and shortened with an
 // ellipsis when too long, over a copy in `shadow` one pixel right and down.

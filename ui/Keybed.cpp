@@ -1,7 +1,6 @@
 #include "Keybed.h"
 
 #include "Colours.h"
-#include "HardwarePrimitives.h"
 #include "KeptBlurs.h"
 
 #include <vector>
@@ -33,8 +32,7 @@ void litBand (juce::Graphics& g, juce::Rectangle<float> key, const juce::Path& s
     const auto fh = key.getHeight() * juce::jmax (lit, 0.15f);
     const juce::Rectangle<float> band (key.getX(), key.getBottom() - fh, key.getWidth(), fh);
 
-    juce::ColourGradient fill (accent.withAlpha ((juce::uint8) 0), band.getX(), band.getY(),
-                               accent, band.getX(), band.getBottom(), false);
+    auto fill = juce::ColourGradient::vertical (accent.withAlpha ((juce::uint8) 0), accent, band);
     if (withMidStop)
         fill.addColour (0.4, accent.withAlpha ((juce::uint8) 0xd9));
 
@@ -51,13 +49,13 @@ void paintWhiteKey (juce::Graphics& g, juce::Rectangle<float> key, float lit, ju
 
     if (lit >= 0.999f)
     {
-        g.setGradientFill (verticalGradient (accent.brighter (0.1f), accent.darker (0.08f), key));
+        g.setGradientFill (juce::ColourGradient::vertical (accent.brighter (0.1f), accent.darker (0.08f), key));
         g.fillPath (shape);
         keyHighlight (g, key, litIvoryEdge, 1.2f);
         return;
     }
 
-    auto ivory = verticalGradient (ivoryTop, ivoryBottom, key);
+    auto ivory = juce::ColourGradient::vertical (ivoryTop, ivoryBottom, key);
     ivory.addColour (0.68, ivoryMiddle);
     g.setGradientFill (ivory);
     g.fillPath (shape);
@@ -69,8 +67,7 @@ void paintWhiteKey (juce::Graphics& g, juce::Rectangle<float> key, float lit, ju
 
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (shape);
-    g.setGradientFill ({ clear, key.getX(), key.getBottom() - 5.0f,
-                         keyFootShade, key.getX(), key.getBottom(), false });
+    g.setGradientFill (juce::ColourGradient::vertical (clear, key.getBottom() - 5.0f, keyFootShade, key.getBottom()));
     g.fillRect (juce::Rectangle<float> (key.getX(), key.getBottom() - 5.0f, key.getWidth(), 5.0f));
 }
 
@@ -81,13 +78,13 @@ void paintBlackKey (juce::Graphics& g, juce::Rectangle<float> key, float lit, ju
 
     if (lit >= 0.999f)
     {
-        g.setGradientFill (verticalGradient (accent.brighter (0.15f), accent.darker (0.05f), key));
+        g.setGradientFill (juce::ColourGradient::vertical (accent.brighter (0.15f), accent.darker (0.05f), key));
         g.fillPath (shape);
         keyHighlight (g, key, keyEdge, 1.0f);
         return;
     }
 
-    g.setGradientFill (verticalGradient (ebonyTop, ebonyBottom, key));
+    g.setGradientFill (juce::ColourGradient::vertical (ebonyTop, ebonyBottom, key));
     g.fillPath (shape);
 
     if (lit > 0.0f)
@@ -192,7 +189,7 @@ void paintBed (juce::Graphics& g, juce::Rectangle<float> area)
 {
     const auto x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
-    g.setGradientFill (verticalGradient (keybedTop, keybedBottom, area));
+    g.setGradientFill (juce::ColourGradient::vertical (keybedTop, keybedBottom, area));
     g.fillRoundedRectangle (area, 8.0f);
     g.setColour (keybedTopShadow);
     g.drawLine (x + 8.0f, y + 1.0f, x + w - 8.0f, y + 1.0f, 2.0f);
@@ -249,25 +246,18 @@ void keybed (juce::Graphics& g, juce::Rectangle<float> area, int lowestNote, int
     bool whiteLit = false, blackKeys = false, blackLit = false;
 
     // The white keys first; note which kinds there are and which are lit.
+    keys.forEach (false, [&] (juce::Rectangle<float> key, int n)
     {
-        int whiteIndex = 0;
+        const auto lit = litAmount (n);
+        paintWhiteKey (g, key, lit, accent);
+        whiteLit = whiteLit || lit > 0.0f;
+    });
 
-        for (int n = lowestNote; n <= highestNote; ++n)
-        {
-            const auto lit = litAmount (n);
-
-            if (isBlackKey (n))
-            {
-                blackKeys = true;
-                blackLit = blackLit || lit > 0.0f;
-            }
-            else
-            {
-                paintWhiteKey (g, layout.whiteKey (whiteIndex++), lit, accent);
-                whiteLit = whiteLit || lit > 0.0f;
-            }
-        }
-    }
+    keys.forEach (true, [&] (juce::Rectangle<float>, int n)
+    {
+        blackKeys = true;
+        blackLit = blackLit || litAmount (n) > 0.0f;
+    });
 
     if (whiteLit)
         glowLitKeys (g, keys, false, accent);

@@ -30,8 +30,8 @@ void TransportButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
     else
     {
         // A faint green wash, so the stopped key still reads as the transport.
-        g.setGradientFill (juce::ColourGradient (colors::playing.withAlpha ((juce::uint8) (highlighted ? 0x33 : 0x24)), 0.0f, 0.0f,
-                                                 colors::playing.withAlpha ((juce::uint8) 0x0a), 0.0f, h, false));
+        g.setGradientFill (juce::ColourGradient::vertical (colors::playing.withAlpha ((juce::uint8) (highlighted ? 0x33 : 0x24)), 0.0f,
+                                                           colors::playing.withAlpha ((juce::uint8) 0x0a), h));
         g.fillRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 4.0f);
 
         g.setColour (hw::transportArrow);

@@ -10,6 +10,11 @@ namespace ui
 namespace
 {
 int bakes = 0;
+
+// The bake is three times the drawn size with room for the shadow on every side; drawn
+// back, that room is drawnMargin pixels a side.
+constexpr int scale = 3, margin = 18;
+constexpr int drawnMargin = margin / scale;
 } // namespace
 
 int wordmarkBakeCount() noexcept
@@ -35,8 +40,6 @@ void drawWordmark (juce::Graphics& g, const juce::Image& logo, juce::Rectangle<i
         bakedW = aw;
         bakedH = th;
         ++bakes;
-
-        constexpr int scale = 3, margin = 18;
 
         juce::Image scaled (juce::Image::ARGB, scale * aw, scale * th, true);
         {
@@ -76,6 +79,6 @@ void drawWordmark (juce::Graphics& g, const juce::Image& logo, juce::Rectangle<i
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     const int y0 = area.getY() + (area.getHeight() - th) / 2;
-    g.drawImage (baked, juce::Rectangle<int> (area.getX() - 6, y0 - 6, aw + 12, th + 12).toFloat());
+    g.drawImage (baked, juce::Rectangle<int> (area.getX() - drawnMargin, y0 - drawnMargin, aw + 2 * drawnMargin, th + 2 * drawnMargin).toFloat());
 }
 } // namespace ui
