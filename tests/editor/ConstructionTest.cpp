@@ -306,8 +306,7 @@ TEST_F (Construction, AutoOffInTheStateDimsTheAutoLoopsSelectorFromTheStart)
     {
         ChordsProcessor saved;
         saved.autoRoll = false;
-        const auto state = stateOf (saved);
-        processor->setStateInformation (state.getData(), (int) state.getSize());
+        load (*processor, stateOf (saved));
     }
     ASSERT_FALSE (processor->autoRoll.load());
 

@@ -3,6 +3,7 @@
 
 #include "editor/MidiOutputList.h"
 #include "tests/support/Chord.h"
+#include "tests/support/State.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -417,16 +418,13 @@ TEST_F (Polling, AStateLoadedWhileOpenReachesTheControls)
     other.barsPerChord = 4;
     other.noteVelocity = 33;
     other.useSevenths = true;
-    juce::MemoryBlock state;
-    other.getStateInformation (state);
+    const auto state = stateOf (other);
 
-    processor->setStateInformation (state.getData(), (int) state.getSize());
-    juce::MemoryBlock loaded;
-    processor->getStateInformation (loaded);
+    load (*processor, state);
+    const auto loaded = stateOf (*processor);
     tick();
 
-    juce::MemoryBlock afterTick;
-    processor->getStateInformation (afterTick);
+    const auto afterTick = stateOf (*processor);
     EXPECT_TRUE (loaded == afterTick) << "the refresh fed a value back into the processor";
     EXPECT_DOUBLE_EQ (e.tempoSlider.getValue(), 144.0);
     EXPECT_EQ (e.lengthSelector.getSelected(), 6);
