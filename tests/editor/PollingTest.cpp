@@ -216,8 +216,7 @@ TEST_F (Polling, ADeviceArrivingRebuildsTheOutBoxWithin90Ticks)
     };
 
     auto& e = openHandTickedEditor();
-    if (e.outputBox.getNumItems() == 0)
-        GTEST_SKIP() << "the OUT box builds no items yet";
+    ASSERT_GT (e.outputBox.getNumItems(), 0);
     ASSERT_EQ (e.midiOutputs.size(), 1);
 
     devices.add (juce::MidiDeviceInfo ("Synth C", "id-c"));
