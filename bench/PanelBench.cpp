@@ -175,13 +175,12 @@ int main (int argc, char** argv)
         std::printf ("full panel paint, 4096 x 2400: %8.3f ms (median of 7, fastest %.3f); first at that size %.3f ms\n",
                      large.steady, large.fastest, large.first);
 
-        editor->setSize (1000, 726);
         fullPaints (*editor, 1000, 726, 1);
         std::printf ("at 1000 x 726, by part:\n");
         paintBreakdown (*editor, 11);
 
-        // Steady ticks at the default size: 33 ms of audio before each, as the device would run it.
-        editor->setSize (1000, 726);
+        // Steady ticks at the default size, where the breakdown left the panel: 33 ms of audio
+        // before each, as the device would run it.
         for (int i = 0; i < 20; ++i)
         {
             driver.process (1584);

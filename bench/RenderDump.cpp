@@ -19,6 +19,7 @@
 #include "engine/PianoZones.h"
 #include "engine/SoundEngine.h"
 #include "tests/support/ProcessorDriver.h"
+#include "tests/support/State.h"
 
 #include <cstdio>
 #include <memory>
@@ -132,8 +133,7 @@ void appendEvents (juce::MemoryOutputStream& text, int block, const juce::MidiBu
 
 bool writeState (const juce::File& file, ChordsProcessor& processor)
 {
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
+    const auto state = stateOf (processor);
     return write (file, state.getData(), state.getSize());
 }
 

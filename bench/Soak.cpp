@@ -13,6 +13,8 @@
 
 #include "engine/ChordsProcessor.h"
 #include "engine/OutputRouting.h"
+#include "tests/support/SilentMidiPort.h"
+#include "tests/support/State.h"
 
 #include <algorithm>
 #include <atomic>
@@ -29,14 +31,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-// A MIDI port that takes everything, so the MIDI choices need no system device.
-struct SilentPort final : ruzel::MidiOutputDevice
-{
-    void startBackgroundThread() override {}
-    void sendMessageNow (const juce::MidiMessage&) override {}
-    void sendBlockOfMessages (const juce::MidiBuffer&, double, double) noexcept override {}
-};
 
 long residentKilobytes()
 {
@@ -100,7 +94,7 @@ int main (int argc, char** argv)
     const long memoryAtStart = residentKilobytes();
     {
         ChordsProcessor p;
-        p.midiTarget.opener = [] (const juce::String&) { return std::unique_ptr<ruzel::MidiOutputDevice> (std::make_unique<SilentPort>()); };
+        p.midiTarget.opener = [] (const juce::String&) { return std::unique_ptr<ruzel::MidiOutputDevice> (std::make_unique<SilentMidiPort>()); };
         p.setRateAndBufferSizeDetails (sampleRate, blockSize);
         p.prepareToPlay (sampleRate, blockSize);
         p.playing = true;
@@ -134,8 +128,7 @@ int main (int argc, char** argv)
                 case 6: p.revertPendingSwap(); break;
                 case 7:
                 {
-                    juce::MemoryBlock block;
-                    p.getStateInformation (block);
+                    const auto block = stateOf (p);
                     if (saved.size() < 64)
                         saved.push_back (block);
                     else
@@ -148,7 +141,7 @@ int main (int argc, char** argv)
                         auto block = saved[(size_t) random.nextInt ((int) saved.size())];
                         if (random.nextBool())
                             block = damaged (block, random);
-                        p.setStateInformation (block.getData(), (int) block.getSize());
+                        load (p, block);
                     }
                     break;
                 default:

@@ -32,6 +32,18 @@ juce_add_binary_data(RuzelBinaryData
 
 set_target_properties(RuzelPianoData RuzelBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# A test or benchmark program that links the app's shared-code library (JUCE is
+# compiled once, there), so it needs that library's include paths and JUCE
+# configuration too, and includes by paths from the top of the checkout.
+function(ruzel_link_shared_code target)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:RuzelTarvolin,INCLUDE_DIRECTORIES>
+        ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:RuzelTarvolin,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE RuzelTarvolin)
+endfunction()
+
 # JUCE's recommended warnings, applied to the program's own sources only, with the
 # framework's headers treated as system headers so their warnings stay out.
 function(ruzel_apply_own_warnings target)

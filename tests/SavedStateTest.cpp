@@ -5,6 +5,7 @@
 #include "support/AllocationCounter.h"
 #include "support/Chord.h"
 #include "support/ProcessorDriver.h"
+#include "support/SilentMidiPort.h"
 #include "support/State.h"
 
 #include <chrono>
@@ -542,13 +543,7 @@ TEST (SavedState, TheLargestStateTheProgramWritesReadsBackAndIsFarBelowTheCap)
     // MIDI port with the longest identifier the system gives.
     const auto openAny = [] (const juce::String&)
     {
-        struct Port final : ruzel::MidiOutputDevice
-        {
-            void startBackgroundThread() override {}
-            void sendMessageNow (const juce::MidiMessage&) override {}
-            void sendBlockOfMessages (const juce::MidiBuffer&, double, double) noexcept override {}
-        };
-        return std::unique_ptr<ruzel::MidiOutputDevice> (std::make_unique<Port>());
+        return std::unique_ptr<ruzel::MidiOutputDevice> (std::make_unique<SilentMidiPort>());
     };
 
     ChordsProcessor a;

@@ -157,8 +157,6 @@ TEST_F (Construction, SetsUpEveryControlAsTheTableSays)
     using SL = juce::Slider;
     const juce::uint32 sel = 0xffe8e8f0u;
     const auto rotary = juce::Slider::RotaryHorizontalVerticalDrag;
-    // The OUT box's action is set by its builder, still a placeholder in some builds.
-    const bool outBoxBuilt = e.outputBox.getNumItems() > 0;
 
     const std::vector<ControlRow> rows {
         { "roll", &e.rollButton, 8, "Roll", false,
@@ -183,7 +181,7 @@ TEST_F (Construction, SetsUpEveryControlAsTheTableSays)
         { "monitor", &e.monitor, 23, {}, false, {}, false, {} },
         { "out", &e.outputBox, 24, {}, false,
           { { juce::ComboBox::textColourId, 0xffe8e8f0u }, { juce::ComboBox::arrowColourId, 0xff8888a0u } },
-          outBoxBuilt, {} },
+          true, {} },
         { "synth volume", &e.synthVolumeKnob, 25, {}, false, { { SL::rotarySliderFillColourId, 0xd910b981u } }, true,
           SliderSpec { rotary, -24.0, 6.0, 0.1, " dB", 0.0, true } },
         { "velocity", &e.velocityKnob, 26, {}, false, { { SL::rotarySliderFillColourId, 0xd910b981u } }, true,
@@ -306,8 +304,7 @@ TEST_F (Construction, AutoOffInTheStateDimsTheAutoLoopsSelectorFromTheStart)
     {
         ChordsProcessor saved;
         saved.autoRoll = false;
-        const auto state = stateOf (saved);
-        processor->setStateInformation (state.getData(), (int) state.getSize());
+        load (*processor, stateOf (saved));
     }
     ASSERT_FALSE (processor->autoRoll.load());
 
@@ -354,17 +351,13 @@ TEST_F (Construction, NoWalkthroughWhenSeenOrWhenTheEditorIsGoneOrHasNoWidth)
 }
 
 // A first run: the walkthrough is posted, not shown during construction; the message loop
-// shows it. Skipped while the walkthrough has no steps to show.
+// shows it.
 TEST_F (Construction, FirstRunOpensTheWalkthroughOnceTheLoopRuns)
 {
     editortest::setWalkthroughSeen (false);
     auto& e = openEditor();
     EXPECT_EQ (editortest::tourOverlaysIn (e), 0) << "shown before the window was set up";
-    if (e.walkthroughSteps().empty())
-    {
-        editortest::setWalkthroughSeen (true);
-        GTEST_SKIP() << "the walkthrough builds no steps yet";
-    }
+    ASSERT_FALSE (e.walkthroughSteps().empty());
     editortest::pump();
     EXPECT_EQ (editortest::tourOverlaysIn (e), 1);
     closeEditor();

@@ -111,9 +111,4 @@ void PanelTest::freshProcessor()
     processor = std::make_unique<ChordsProcessor>();
     driver = std::make_unique<ProcessorDriver> (*processor);
 }
-
-juce::Image snapshot (ChordsEditor& editor)
-{
-    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-}
 } // namespace editortest

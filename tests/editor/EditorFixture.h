@@ -68,7 +68,4 @@ protected:
     std::unique_ptr<ProcessorDriver> driver;
     std::unique_ptr<ChordsEditor> editor;
 };
-
-// The whole editor painted into an image with the software renderer.
-juce::Image snapshot (ChordsEditor& editor);
 } // namespace editortest

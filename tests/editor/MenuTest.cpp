@@ -1,9 +1,12 @@
 #include "EditorFixture.h"
 
 #include "tests/ui/Gallery.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/HardwareLookAndFeel.h"
 #include "ui/Preferences.h"
 #include "ui/Tour.h"
+
+using uitest::overlayOf;
 
 namespace
 {
@@ -42,14 +45,6 @@ void choose (const juce::PopupMenu& menu, const juce::String& text)
             return;
         }
     FAIL() << "no item " << text;
-}
-
-ui::TourOverlay* overlayOf (juce::Component& host)
-{
-    for (auto* child : host.getChildren())
-        if (auto* overlay = dynamic_cast<ui::TourOverlay*> (child))
-            return overlay;
-    return nullptr;
 }
 
 using MenuTest = editortest::PanelTest;

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "tests/support/SilentMidiPort.h"
 #include "tests/ui/Gallery.h"
 #include "editor/MidiOutputList.h"
 #include "engine/OutputRouting.h"
@@ -14,14 +15,6 @@ juce::MidiDeviceInfo device (const juce::String& name, const juce::String& ident
 {
     return { name, identifier };
 }
-
-// A port that opens and takes whatever it is sent.
-struct FakePort : ruzel::MidiOutputDevice
-{
-    void startBackgroundThread() override {}
-    void sendMessageNow (const juce::MidiMessage&) override {}
-    void sendBlockOfMessages (const juce::MidiBuffer&, double, double) noexcept override {}
-};
 
 // The box's items as "# HEADING" and "<id> <text>" lines, in order.
 juce::StringArray itemsOf (juce::ComboBox& box)
@@ -47,7 +40,7 @@ juce::StringArray withDevices (juce::StringArray extra)
 }
 
 // The panel over a device layer of the test's own: the listing gives `devices` (or throws
-// while `failing`), and any listed identifier opens as a FakePort.
+// while `failing`), and any listed identifier opens as a SilentMidiPort.
 struct OutputBoxTest : editortest::PanelTest
 {
     OutputBoxTest()
@@ -65,7 +58,7 @@ struct OutputBoxTest : editortest::PanelTest
         {
             for (const auto& d : devices)
                 if (d.identifier == id && id.isNotEmpty())
-                    return std::make_unique<FakePort>();
+                    return std::make_unique<SilentMidiPort>();
             return nullptr;
         };
     }

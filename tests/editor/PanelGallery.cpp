@@ -39,8 +39,8 @@ void paintPanel (juce::Graphics& g, int width, int height, const Pose& pose)
     editor->paintEntireComponent (g, true);
 }
 
-// A few earlier rolls in the history, then the transport running `seconds` into the loop,
-// with the editor's timer keeping up as it would.
+// The transport running `seconds` into the loop, with the editor's timer keeping up as
+// it would.
 void play (ChordsProcessor& processor, ProcessorDriver& driver, ChordsEditor& editor, double seconds)
 {
     processor.playing.store (true);
@@ -56,6 +56,7 @@ void play (ChordsProcessor& processor, ProcessorDriver& driver, ChordsEditor& ed
         editor.timerCallback();
 }
 
+// `rolls` earlier rolls in the history, and a tick so the panel shows them.
 void withHistory (ChordsProcessor& processor, ChordsEditor& editor, int rolls)
 {
     for (int i = 0; i < rolls; ++i)

@@ -3,6 +3,7 @@
 
 #include "editor/MidiOutputList.h"
 #include "tests/support/Chord.h"
+#include "tests/support/State.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -215,8 +216,7 @@ TEST_F (Polling, ADeviceArrivingRebuildsTheOutBoxWithin90Ticks)
     };
 
     auto& e = openHandTickedEditor();
-    if (e.outputBox.getNumItems() == 0)
-        GTEST_SKIP() << "the OUT box builds no items yet";
+    ASSERT_GT (e.outputBox.getNumItems(), 0);
     ASSERT_EQ (e.midiOutputs.size(), 1);
 
     devices.add (juce::MidiDeviceInfo ("Synth C", "id-c"));
@@ -417,16 +417,13 @@ TEST_F (Polling, AStateLoadedWhileOpenReachesTheControls)
     other.barsPerChord = 4;
     other.noteVelocity = 33;
     other.useSevenths = true;
-    juce::MemoryBlock state;
-    other.getStateInformation (state);
+    const auto state = stateOf (other);
 
-    processor->setStateInformation (state.getData(), (int) state.getSize());
-    juce::MemoryBlock loaded;
-    processor->getStateInformation (loaded);
+    load (*processor, state);
+    const auto loaded = stateOf (*processor);
     tick();
 
-    juce::MemoryBlock afterTick;
-    processor->getStateInformation (afterTick);
+    const auto afterTick = stateOf (*processor);
     EXPECT_TRUE (loaded == afterTick) << "the refresh fed a value back into the processor";
     EXPECT_DOUBLE_EQ (e.tempoSlider.getValue(), 144.0);
     EXPECT_EQ (e.lengthSelector.getSelected(), 6);

@@ -2,19 +2,14 @@
 
 #include "tests/ui/Gallery.h"
 #include "tests/ui/TemporaryHome.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/Preferences.h"
 #include "ui/Tour.h"
 
+using uitest::overlayOf;
+
 namespace
 {
-ui::TourOverlay* overlayOf (juce::Component& host)
-{
-    for (auto* child : host.getChildren())
-        if (auto* overlay = dynamic_cast<ui::TourOverlay*> (child))
-            return overlay;
-    return nullptr;
-}
-
 const juce::KeyPress returnKey (juce::KeyPress::returnKey);
 
 const juce::StringArray nineTexts {
@@ -258,10 +253,7 @@ TEST_F (WalkthroughTest, OpensByItselfOnlyUntilItHasBeenSeen)
         EXPECT_FALSE (ui::tourSeen ("chords"));
         auto& e = openEditor();
         editortest::pump();
-        int overlays = 0;
-        for (auto* child : e.getChildren())
-            overlays += dynamic_cast<ui::TourOverlay*> (child) != nullptr ? 1 : 0;
-        EXPECT_EQ (overlays, 1);
+        EXPECT_EQ (editortest::tourOverlaysIn (e), 1);
         closeEditor();
     }
 

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/ChordsProcessor.h"
+#include "tests/support/SilentMidiPort.h"
 #include "tests/support/State.h"
 
 #include <cmath>
@@ -17,20 +18,12 @@
 
 namespace
 {
-// Stands in for a MIDI port, so that a stored device name opens (or not) without the
-// system: a name of even length opens.
-struct SilentPort final : ruzel::MidiOutputDevice
-{
-    void startBackgroundThread() override {}
-    void sendMessageNow (const juce::MidiMessage&) override {}
-    void sendBlockOfMessages (const juce::MidiBuffer&, double, double) noexcept override {}
-};
-
+// A stored device name opens (or not) without the system: a name of even length opens.
 std::unique_ptr<ruzel::MidiOutputDevice> openEvenNames (const juce::String& identifier)
 {
     if (identifier.length() % 2 != 0)
         return {};
-    return std::make_unique<SilentPort>();
+    return std::make_unique<SilentMidiPort>();
 }
 
 // What each input starts from: a state the program wrote, with every setting off its

@@ -13,6 +13,8 @@
 #include "ui/Preferences.h"
 #include "ui/Tour.h"
 
+using uitest::overlayOf;
+
 namespace
 {
 void pump()
@@ -28,14 +30,6 @@ ui::TourStep at (juce::Rectangle<int> r, const juce::String& text = "A step.")
 ui::TourStep untargeted (const juce::String& text = "A step without a highlight.")
 {
     return { {}, text };
-}
-
-ui::TourOverlay* overlayOf (juce::Component& host)
-{
-    for (auto* child : host.getChildren())
-        if (auto* overlay = dynamic_cast<ui::TourOverlay*> (child))
-            return overlay;
-    return nullptr;
 }
 
 juce::String textOfLines (int lines)

@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "ui/HardwareLookAndFeel.h"
+#include "ui/Tour.h"
 
 namespace uitest
 {
@@ -156,6 +157,14 @@ std::vector<int> glyphNumbers (const std::vector<RecordingRenderer::Glyph>& glyp
     for (const auto& g : glyphs)
         numbers.push_back (g.number);
     return numbers;
+}
+
+ui::TourOverlay* overlayOf (juce::Component& host)
+{
+    for (auto* child : host.getChildren())
+        if (auto* overlay = dynamic_cast<ui::TourOverlay*> (child))
+            return overlay;
+    return nullptr;
 }
 
 ScopedHardwareLook::ScopedHardwareLook() : lnf (ui::hardwareLookAndFeel())

@@ -5,8 +5,14 @@
 #include <functional>
 #include <vector>
 
+namespace ui
+{
+class TourOverlay;
+}
+
 // Helpers for painting the kit into images with the software renderer and looking at
-// what came out: pixels, and a log of what the painters asked the renderer to do.
+// what came out: pixels, and a log of what the painters asked the renderer to do; and
+// for finding the guided tour's overlay over a component.
 namespace uitest
 {
 // A cleared ARGB image with `paint` run on a graphics context over it.
@@ -74,6 +80,9 @@ struct Recording
 // The glyph numbers that `text` sets into in the font (whitespace left out, as drawn).
 std::vector<int> glyphNumbers (const juce::Font& font, const juce::String& text);
 std::vector<int> glyphNumbers (const std::vector<RecordingRenderer::Glyph>& glyphs);
+
+// The guided-tour overlay among the host's own children, or null.
+ui::TourOverlay* overlayOf (juce::Component& host);
 
 // Makes the hardware look the default look-and-feel for the scope, so fonts resolve
 // to the embedded face; the framework default comes back afterwards.

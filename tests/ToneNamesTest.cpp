@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Chords.h"
-#include "tests/support/Chord.h"
+#include "support/Chord.h"
 
 namespace
 {
