@@ -263,8 +263,12 @@ private:
     void layOutCards (int T, int IW, int Hc);
 
     // The window takes the keyboard focus itself when it opens or is activated; this hands
-    // it on to the editor, so the shortcuts work before anything on the panel was clicked.
-    class WindowFocusForwarder : public juce::FocusChangeListener
+    // it on to the editor (or the walkthrough over it), so the shortcuts work before anything
+    // on the panel was clicked. The hand-over is posted, so a key the window receives before
+    // it runs is handed on too, not lost.
+    class WindowFocusForwarder : public juce::FocusChangeListener,
+                                 private juce::ComponentListener,
+                                 private juce::KeyListener
     {
     public:
         explicit WindowFocusForwarder (ChordsEditor& owner);
@@ -273,7 +277,14 @@ private:
         void globalFocusChanged (juce::Component* focused) override;
 
     private:
+        void componentParentHierarchyChanged (juce::Component&) override;
+        bool keyPressed (const juce::KeyPress& key, juce::Component* window) override;
+
+        // The walkthrough's overlay when one is open (it takes the keys first), else the editor.
+        juce::Component& keyTarget() const;
+
         ChordsEditor& editor;
+        juce::Component::SafePointer<juce::Component> window;
     };
 
     WindowFocusForwarder windowFocusForwarder { *this };

@@ -42,14 +42,18 @@ e2e_window_geometry
 sleep 0.5
 e2e_shot "$shots/01-walkthrough.png"
 for _ in $(seq 9); do e2e_key Return; done
+# The last step writes the preference file as it closes; a loaded machine may take a moment.
+remembered() {
+    local prefs
+    prefs=$(find "$home" -name 'Ruzel.settings' | head -n 1)
+    [ -n "$prefs" ] && grep -q 'name="tourSeen_chords" val="1"' "$prefs"
+}
+for _ in $(seq 25); do remembered && break; sleep 0.2; done
 sleep 0.5
 e2e_shot "$shots/02-after-walkthrough.png"
 check dimmed "$shots/01-walkthrough.png" "$shots/02-after-walkthrough.png" "$win_x" "$win_y" \
     || fail "the first start showed no walkthrough, or nine Returns did not close it"
-prefs=$(find "$home" -name 'Ruzel.settings' | head -n 1)
-if [ -z "$prefs" ] || ! grep -q 'name="tourSeen_chords" val="1"' "$prefs"; then
-    fail "the preference file does not remember the walkthrough"
-fi
+remembered || fail "the preference file does not remember the walkthrough"
 e2e_close_window || fail "the first start did not quit"
 
 e2e_start_app "$app" "$home" "$work/second.log"

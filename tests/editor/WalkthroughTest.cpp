@@ -230,6 +230,51 @@ TEST_F (WalkthroughTest, FinishingOrSkippingRecordsItAsSeenOnDisk)
     }
 }
 
+// In a window, the window takes the focus itself and the hand-over to the panel is posted:
+// keys that reach the window before it runs must still go where the focus is going.
+TEST_F (WalkthroughTest, KeysTheWindowGetsBeforeTheHandOverGoToTheWalkthroughOrThePanel)
+{
+    auto& e = openEditor();
+    juce::Component window;
+    window.setSize (e.getWidth(), e.getHeight());
+    window.addAndMakeVisible (e);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto pressOnWindow = [&] (const juce::KeyPress& key)
+    {
+        juce::Component::unfocusAllComponents();
+        return peer->handleKeyPress (key);
+    };
+
+    e.showWalkthrough();
+    auto* overlay = overlayOf (e);
+    ASSERT_NE (overlay, nullptr);
+
+    // One step per Return, whether the first one moved the focus or not.
+    EXPECT_TRUE (pressOnWindow (returnKey));
+    EXPECT_EQ (overlay->getCurrentStep(), 1);
+    EXPECT_TRUE (peer->handleKeyPress (returnKey));
+    EXPECT_EQ (overlay->getCurrentStep(), 2);
+
+    // A key the walkthrough leaves goes on to the panel beneath it, as from the overlay.
+    EXPECT_TRUE (pressOnWindow (juce::KeyPress ('e', {}, 'e')));
+    EXPECT_TRUE (processor->earMode.load());
+
+    EXPECT_TRUE (pressOnWindow (juce::KeyPress (juce::KeyPress::escapeKey)));
+    editortest::pump();
+    ASSERT_EQ (overlayOf (e), nullptr);
+
+    // No walkthrough: the panel's own shortcuts; a key it has no use for stays unused.
+    EXPECT_TRUE (pressOnWindow (juce::KeyPress ('e', {}, 'e')));
+    EXPECT_FALSE (processor->earMode.load());
+    EXPECT_FALSE (pressOnWindow (juce::KeyPress ('x', {}, 'x')));
+
+    window.removeChildComponent (&e);
+}
+
 TEST_F (WalkthroughTest, OpensByItselfOnlyUntilItHasBeenSeen)
 {
     // Not seen: posted by the constructor, shown once the message loop runs.
