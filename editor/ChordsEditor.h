@@ -149,6 +149,8 @@ public:
     // How many of the meter's twelve segments a level lights (a level that is not a
     // number lights none).
     static int litMeterSegments (float level);
+    // The band beside the MONITOR plate's label that the sounding chord's note names lie in.
+    static juce::Rectangle<int> noteNamesBand (juce::Rectangle<int> monitorArea);
 
     //==============================================================================
     // Actions (ChordsEditorActions.cpp), each what a control or key does.
@@ -231,6 +233,7 @@ public:
     float rollGlow = 0.0f;
     int lastRollCount = 0;
     std::uint64_t shownSoundingHi = 0, shownSoundingLo = 0;
+    int shownNoteNames = -1;  // the chord whose note names the plate shows, -1 for none
     int midiListCountdown = 90;
 
     // A device list changed while the OUT popup was open: rebuild once it has closed.

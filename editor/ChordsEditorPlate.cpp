@@ -214,17 +214,24 @@ void paintNoteNames (juce::Graphics& g, ChordsProcessor& p, juce::Rectangle<int>
     const auto font = ui::makeFont (12.5f);
     g.setFont (font);
     const float m = ui::stringBounds (ui::makeFont (15.5f), "MONITOR").getWidth();
-    float x = (float) monitorArea.getX() + 22.0f + m + 22.0f;
+    const auto band = ChordsEditor::noteNamesBand (monitorArea);
+    float x = (float) band.getX() + 22.0f + m + 22.0f;
 
     for (int i = 0; i < names.size(); ++i)
     {
         const float t = ui::stringBounds (font, names[i]).getWidth();
-        const juce::Rectangle<int> box ((int) x, monitorArea.getY() + 7, (int) (t + 11.0f), 18);
+        const juce::Rectangle<int> box ((int) x, band.getY() + 7, (int) (t + 11.0f), 18);
         ui::hw::shadowedText (g, names[i], box.toFloat(), juce::Justification::centred, colour);
         x += t + 11.0f;
     }
 }
 } // namespace
+
+juce::Rectangle<int> ChordsEditor::noteNamesBand (juce::Rectangle<int> monitorArea)
+{
+    // The names' boxes lie 7 px down, 18 px high; their shadow a pixel lower.
+    return monitorArea.withHeight (juce::jmin (monitorArea.getHeight(), 28));
+}
 
 ChordsEditor::PlateView::PlateView (ChordsEditor& owner) : editor (owner) {}
 ChordsEditor::PlateView::~PlateView() = default;

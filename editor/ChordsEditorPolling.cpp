@@ -180,6 +180,15 @@ void ChordsEditor::pollMonitorAndCards (bool playing, int index, float progress,
         monitor.repaint();
     }
 
+    // The note names beside the MONITOR label lie on the plate, not in the strip: they follow
+    // the chord being heard, and hide with the strip. (A new series repaints the whole panel.)
+    const int names = monitor.isVisible() && ! monitor.hidden && playing ? index : -1;
+    if (names != shownNoteNames)
+    {
+        shownNoteNames = names;
+        plate.repaint (noteNamesBand (monitorArea).getIntersection (plate.getLocalBounds()));
+    }
+
     for (int j = 0; j < cards.size(); ++j)
     {
         auto& card = *cards[j];

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace uitest
+{
+// A window on a desktop of its own: it keeps the picture a screen would show, and updates
+// it only where the components asked to be repainted, as a real window does. Comparing it
+// with a fresh paint of the whole window finds what a repaint forgot.
+class PaintedWindow : public juce::Component
+{
+public:
+    // Shows `content` at the window's origin, at the content's size, and paints it whole.
+    explicit PaintedWindow (juce::Component& content);
+    ~PaintedWindow() override;
+
+    // Paints what was asked to be repainted since the last call into the kept picture.
+    void paintRepaints();
+
+    // The kept picture, and a fresh paint of the whole window.
+    const juce::Image& shown() const noexcept { return picture; }
+    juce::Image freshPaint();
+
+private:
+    juce::ComponentPeer* createNewPeer (int styleFlags, void*) override;
+
+    class Peer;
+    juce::Component& content;
+    juce::Image picture;
+    juce::RectangleList<int> asked;
+};
+
+// The number of pixels that differ by more than `tolerance` levels in a channel between two
+// pictures of the same size, and the smallest rectangle holding them.
+struct PictureDifference
+{
+    int pixels = 0;
+    juce::Rectangle<int> bounds;
+};
+PictureDifference differenceOf (const juce::Image& a, const juce::Image& b, int tolerance = 0);
+} // namespace uitest
