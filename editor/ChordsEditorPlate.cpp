@@ -230,7 +230,7 @@ void paintNoteNames (juce::Graphics& g, ChordsProcessor& p, juce::Rectangle<int>
 juce::Rectangle<int> ChordsEditor::noteNamesBand (juce::Rectangle<int> monitorArea)
 {
     // The names' boxes lie 7 px down, 18 px high; their shadow a pixel lower.
-    return monitorArea.withHeight (juce::jmin (monitorArea.getHeight(), 28));
+    return monitorArea.withHeight (28);
 }
 
 ChordsEditor::PlateView::PlateView (ChordsEditor& owner) : editor (owner) {}

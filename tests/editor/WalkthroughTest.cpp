@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "tests/ui/Gallery.h"
+#include "tests/ui/PaintedWindow.h"
 #include "tests/ui/TemporaryHome.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Preferences.h"
@@ -235,11 +236,7 @@ TEST_F (WalkthroughTest, FinishingOrSkippingRecordsItAsSeenOnDisk)
 TEST_F (WalkthroughTest, KeysTheWindowGetsBeforeTheHandOverGoToTheWalkthroughOrThePanel)
 {
     auto& e = openEditor();
-    juce::Component window;
-    window.setSize (e.getWidth(), e.getHeight());
-    window.addAndMakeVisible (e);
-    window.addToDesktop (0);
-    window.setVisible (true);
+    uitest::PaintedWindow window (e);
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
 
@@ -253,7 +250,7 @@ TEST_F (WalkthroughTest, KeysTheWindowGetsBeforeTheHandOverGoToTheWalkthroughOrT
     auto* overlay = overlayOf (e);
     ASSERT_NE (overlay, nullptr);
 
-    // One step per Return, whether the first one moved the focus or not.
+    // One step per Return: handed on once, not also handled on the way.
     EXPECT_TRUE (pressOnWindow (returnKey));
     EXPECT_EQ (overlay->getCurrentStep(), 1);
     EXPECT_TRUE (peer->handleKeyPress (returnKey));
@@ -271,8 +268,6 @@ TEST_F (WalkthroughTest, KeysTheWindowGetsBeforeTheHandOverGoToTheWalkthroughOrT
     EXPECT_TRUE (pressOnWindow (juce::KeyPress ('e', {}, 'e')));
     EXPECT_FALSE (processor->earMode.load());
     EXPECT_FALSE (pressOnWindow (juce::KeyPress ('x', {}, 'x')));
-
-    window.removeChildComponent (&e);
 }
 
 TEST_F (WalkthroughTest, OpensByItselfOnlyUntilItHasBeenSeen)

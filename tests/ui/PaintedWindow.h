@@ -4,9 +4,10 @@
 
 namespace uitest
 {
-// A window on a desktop of its own: it keeps the picture a screen would show, and updates
-// it only where the components asked to be repainted, as a real window does. Comparing it
-// with a fresh paint of the whole window finds what a repaint forgot.
+// A window with no native window behind it. It keeps the picture a screen would show and
+// updates it only where the components asked to be repainted, as a real window does:
+// compared with a fresh paint of the whole window, it finds what a repaint forgot. Its
+// peer takes keys as a window's would (handleKeyPress); it never holds the focus.
 class PaintedWindow : public juce::Component
 {
 public:
