@@ -219,15 +219,9 @@ TEST (ChordCard, ProgressChangesStayInsideTheProgressArea)
         card.setSize (c.w, c.h);
         const auto area = card.progressArea();
 
-        int changed = 0;
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x)
-                if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
-                {
-                    ++changed;
-                    EXPECT_TRUE (area.contains (x, y)) << x << ", " << y;
-                }
-        EXPECT_GT (changed, 0);
+        const auto changed = uitest::differenceOf (before, after);
+        EXPECT_GT (changed.pixels, 0);
+        EXPECT_TRUE (area.contains (changed.bounds)) << changed.bounds.toString() << " outside " << area.toString();
     }
 }
 

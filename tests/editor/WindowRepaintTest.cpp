@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 
 #include "tests/ui/PaintedWindow.h"
+#include "tests/ui/UiTestSupport.h"
 
 namespace
 {

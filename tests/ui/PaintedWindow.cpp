@@ -1,7 +1,5 @@
 #include "PaintedWindow.h"
 
-#include "UiTestSupport.h"
-
 namespace uitest
 {
 // A peer with no native window: it records the repaint requests and paints nothing itself.
@@ -82,23 +80,5 @@ juce::Image PaintedWindow::freshPaint()
     juce::Graphics g (fresh);
     paintEntireComponent (g, true);
     return fresh;
-}
-
-PictureDifference differenceOf (const juce::Image& a, const juce::Image& b, int tolerance)
-{
-    jassert (a.getBounds() == b.getBounds());
-    PictureDifference d;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (channelDistance (da.getPixelColour (x, y), db.getPixelColour (x, y)) > tolerance)
-            {
-                ++d.pixels;
-                d.bounds = d.bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
-                                              : d.bounds.getUnion ({ x, y, 1, 1 });
-            }
-
-    return d;
 }
 } // namespace uitest

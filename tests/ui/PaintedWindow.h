@@ -30,13 +30,4 @@ private:
     juce::Image picture;
     juce::RectangleList<int> asked;
 };
-
-// The number of pixels that differ by more than `tolerance` levels in a channel between two
-// pictures of the same size, and the smallest rectangle holding them.
-struct PictureDifference
-{
-    int pixels = 0;
-    juce::Rectangle<int> bounds;
-};
-PictureDifference differenceOf (const juce::Image& a, const juce::Image& b, int tolerance = 0);
 } // namespace uitest

@@ -53,6 +53,24 @@ int channelDistance (juce::Colour a, juce::Colour b)
                        std::abs ((int) a.getBlue() - (int) b.getBlue()));
 }
 
+PictureDifference differenceOf (const juce::Image& a, const juce::Image& b, int tolerance)
+{
+    jassert (a.getBounds() == b.getBounds());
+    PictureDifference d;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (channelDistance (da.getPixelColour (x, y), db.getPixelColour (x, y)) > tolerance)
+            {
+                ++d.pixels;
+                d.bounds = d.bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1)
+                                              : d.bounds.getUnion ({ x, y, 1, 1 });
+            }
+
+    return d;
+}
+
 juce::Point<float> alphaCentroid (const juce::Image& image, juce::Rectangle<int> area)
 {
     double sx = 0, sy = 0, total = 0;

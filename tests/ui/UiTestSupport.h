@@ -28,6 +28,15 @@ bool hasInk (const juce::Image& image);
 // Largest difference of any channel between two colours.
 int channelDistance (juce::Colour a, juce::Colour b);
 
+// The number of pixels that differ by more than `tolerance` levels in a channel between two
+// pictures of the same size, and the smallest rectangle holding them.
+struct PictureDifference
+{
+    int pixels = 0;
+    juce::Rectangle<int> bounds;
+};
+PictureDifference differenceOf (const juce::Image& a, const juce::Image& b, int tolerance = 0);
+
 // Alpha-weighted centre of the image's pixels inside the area.
 juce::Point<float> alphaCentroid (const juce::Image& image, juce::Rectangle<int> area);
 
