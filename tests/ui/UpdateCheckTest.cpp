@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <sys/socket.h>
 
@@ -25,15 +28,45 @@ juce::String documentWithVersion (const juce::String& version)
     return documentWith ("{ \"version\": \"" + version + "\", \"page\": \"https://dl.example/t\" }");
 }
 
+// A text as a JSON string, quotes and control characters escaped.
+juce::String jsonString (const juce::String& text)
+{
+    return juce::JSON::toString (juce::var (text));
+}
+
+juce::String documentWithPage (const juce::String& pageMember)
+{
+    return documentWith ("{ \"version\": \"0.8.0\", \"page\": " + pageMember + " }");
+}
+
+// A good document with a second member nested so that the deepest array is `depth` levels
+// down, the root object counting as the first.
+juce::String documentWithDepth (int depth)
+{
+    return "{ \"tarvolin\": { \"version\": \"0.8.0\" }, \"deep\": "
+         + juce::String::repeatedString ("[", depth - 1) + juce::String::repeatedString ("]", depth - 1)
+         + " }";
+}
+
 enum class Answer { failure, update, upToDate };
 
-Answer answerFor (const juce::String& body)
+// What the background task hands the message thread for this body.
+ui::UpdateAlert alertFor (const juce::String& body)
 {
-    const auto alert = ui::chooseUpdateAlert (ui::readUpdateDocument (body, "tarvolin"),
-                                              "tarvolin", appName, running);
+    return ui::chooseUpdateAlert (ui::readUpdateDocument (body, "tarvolin"), "tarvolin", appName,
+                                  running);
+}
+
+Answer answerOf (const ui::UpdateAlert& alert)
+{
     if (alert.title == "Update Available")
         return Answer::update;
     return alert.okCancel ? Answer::failure : Answer::upToDate;
+}
+
+Answer answerFor (const juce::String& body)
+{
+    return answerOf (alertFor (body));
 }
 
 // A one-page HTTP server on 127.0.0.1 at an ephemeral port, on its own thread: every GET is
@@ -41,8 +74,9 @@ Answer answerFor (const juce::String& body)
 class LoopbackServer : private juce::Thread
 {
 public:
-    explicit LoopbackServer (juce::String bodyToServe)
-        : juce::Thread ("loopback http"), body (bodyToServe.toStdString())
+    explicit LoopbackServer (juce::String bodyToServe,
+                             std::string statusAndHeaders = "HTTP/1.1 200 OK\r\nContent-Type: application/json")
+        : juce::Thread ("loopback http"), head (std::move (statusAndHeaders)), body (bodyToServe.toStdString())
     {
         if (listener.createListener (0, "127.0.0.1"))
             startThread();
@@ -100,8 +134,8 @@ private:
             requests.add (juce::String (request.substr (0, request.find ("\r\n"))));
         }
 
-        const auto reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                         + std::to_string (body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        const auto reply = head + "\r\nContent-Length: " + std::to_string (body.size())
+                         + "\r\nConnection: close\r\n\r\n" + body;
 
         // Sent by hand: a client that hangs up early must not raise SIGPIPE, and the
         // framework's accepted sockets may refuse to block (wait for room and go on).
@@ -126,21 +160,80 @@ private:
     }
 
     juce::StreamingSocket listener;
-    const std::string body;
+    const std::string head, body;
     mutable std::mutex mutex;
     juce::StringArray requests;
 };
 
-// Runs an update check against `address` and pumps the message loop until its alert comes.
-std::optional<ui::UpdateAlert> checkAgainst (const juce::URL& address)
+// A server on 127.0.0.1 that takes every connection and holds it open: silent, or
+// sending a response head and then a few bytes of its body every 100 ms, never the end.
+class StallingServer : private juce::Thread
+{
+public:
+    explicit StallingServer (bool trickles)
+        : juce::Thread ("stalling http"), trickle (trickles)
+    {
+        if (listener.createListener (0, "127.0.0.1"))
+            startThread();
+    }
+
+    ~StallingServer() override
+    {
+        stopThread (5000);
+    }
+
+    juce::URL address() const
+    {
+        return juce::URL ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/updates/ruzel.json");
+    }
+
+private:
+    void run() override
+    {
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: 1000000\r\n\r\n{ \"tarvolin\": { \"version\": \"0.8.0\" }, \"x\": \"";
+        const std::string bytes (300, 'x');
+
+        while (! threadShouldExit())
+        {
+            if (listener.waitUntilReady (true, 100) == 1)
+                if (auto* client = listener.waitForNextConnection())
+                {
+                    clients.emplace_back (client);
+                    if (trickle)
+                        send (*client, head);
+                }
+
+            if (trickle)
+                for (auto& client : clients)
+                    send (*client, bytes);
+        }
+    }
+
+    static void send (juce::StreamingSocket& client, const std::string& bytes)
+    {
+        ::send (client.getRawSocketHandle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+
+    juce::StreamingSocket listener;
+    const bool trickle;
+    std::vector<std::unique_ptr<juce::StreamingSocket>> clients;
+};
+
+// Runs an update check against `address` and pumps the message loop until its alert comes
+// or `waitMs` have passed.
+std::optional<ui::UpdateAlert> checkAgainst (const juce::URL& address, ui::FetchLimits limits = {},
+                                             int waitMs = 10000)
 {
     // Shared, so an alert arriving after the wait has given up has somewhere to land.
     auto shown = std::make_shared<std::optional<ui::UpdateAlert>>();
 
     EXPECT_TRUE (ui::startUpdateCheck ("tarvolin", appName, running, address,
-                                       [shown] (const ui::UpdateAlert& a) { *shown = a; }));
+                                       [shown] (const ui::UpdateAlert& a) { *shown = a; }, limits));
 
-    for (int i = 0; i < 500 && ! shown->has_value(); ++i)
+    const auto end = juce::Time::getMillisecondCounterHiRes() + waitMs;
+
+    while (! shown->has_value() && juce::Time::getMillisecondCounterHiRes() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     return *shown;
@@ -187,7 +280,8 @@ TEST (UpdateCheck, FetchedVersionAgainstTheRunningOne)
         { "0.7.0.1",  Answer::update },
         { "0.10.0",   Answer::update },    // numbers, not text: 10 > 7
         { "0.6.9",    Answer::upToDate },  // older is not an error
-        { "1.0-beta", Answer::update },
+        { "1.10",     Answer::update },
+        { "1.0-beta", Answer::failure },   // only digits and dots are shown and compared
         { "v0.8.0",   Answer::failure },
         { "",         Answer::failure },
     };
@@ -250,6 +344,213 @@ TEST (UpdateCheck, OnlyAnHttpsPageIsKept)
 
     for (const auto* page : { "", "http://dl.example/t", "file:///etc/passwd", "HTTPS://dl.example" })
         EXPECT_FALSE (ui::openDownloadPage (page)) << page;
+}
+
+// Pages a document may name: accepted ones reach the alert byte for byte, any other gives
+// the product page; both the reader and openDownloadPage ask the same question.
+TEST (UpdateCheck, APageIsKeptOnlyWhenItIsAWellFormedHttpsAddress)
+{
+    const auto product = ui::productPage ("tarvolin");
+    const auto longPage = [] (int bytes)
+    {
+        const juce::String start ("https://dl.example/");
+        return start + juce::String::repeatedString ("a", bytes - start.length());
+    };
+
+    const struct { const char* what; juce::String page; bool kept; } cases[] = {
+        { "plain",                   "https://dl.example/t", true },
+        { "host only",               "https://dl.example", true },
+        { "port",                    "https://dl.example:8443/t", true },
+        { "IPv6 literal",            "https://[::1]:8443/t", true },
+        { "query and fragment",      "https://dl.example/get?a=1&b=2#top", true },
+        { "sub-delimiters",          "https://dl.example/a;b=c/'d'!$(e)*+,~@:", true },
+        { "percent-encoded",         "https://dl.example/a%20b%C3%A4", true },
+        { "2048 bytes",              longPage (2048), true },
+        { "2049 bytes",              longPage (2049), false },
+        { "200 kB",                  longPage (200000), false },
+        { "command substitution",    "https://x/$(touch pwned)", false },
+        { "quote and semicolons",    "https://x/\"; touch pwned; \"", false },
+        { "backquotes",              "https://x/`touch pwned`", false },
+        { "single-quote break-out",  "https://x/'; touch pwned; '", false },
+        { "user-info",               "https://a@b/", false },
+        { "user and password",       "https://user:secret@dl.example/t", false },
+        { "non-ASCII host",          juce::String::fromUTF8 ("https://dl.ex\xc3\xa4mple/t"), false },
+        { "non-ASCII path",          juce::String::fromUTF8 ("https://dl.example/\xe2\x80\xae/t"), false },
+        { "control byte",            "https://dl.example/t\a", false },
+        { "newline",                 "https://dl.example/t\nclick here", false },
+        { "tab",                     "https://dl.example/\tt", false },
+        { "space",                   "https://dl.example/a b", false },
+        { "backslash",               "https://dl.example\\@evil.example/", false },
+        { "angle brackets",          "https://dl.example/<script>", false },
+        { "braces and pipe",         "https://dl.example/{a}|b", false },
+        { "bracket in the path",     "https://dl.example/[a]", false },
+        { "two fragments",           "https://dl.example/a#b#c", false },
+        { "lone percent",            "https://dl.example/100%", false },
+        { "bad percent digits",      "https://dl.example/%zz", false },
+        { "empty host",              "https:///t", false },
+        { "port without host",       "https://:443/t", false },
+        { "port that is not digits", "https://dl.example:x/t", false },
+        { "unclosed IPv6 literal",   "https://[::1/t", false },
+        { "upper-case scheme",       "HTTPS://dl.example/t", false },
+        { "plain http",              "http://dl.example/t", false },
+        { "no slashes",              "https:dl.example/t", false },
+        { "scheme only",             "https://", false },
+        { "leading space",           " https://dl.example/t", false },
+        { "another scheme",          "javascript:alert(1)", false },
+        { "empty",                   "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (ui::isAcceptablePage (c.page), c.kept) << c.what;
+
+        const auto alert = alertFor (documentWithPage (jsonString (c.page)));
+        EXPECT_EQ (answerOf (alert), Answer::update) << c.what;
+        EXPECT_EQ (alert.pageToOpen, c.kept ? c.page : product) << c.what;
+
+        if (! c.kept)
+        {
+            EXPECT_FALSE (ui::openDownloadPage (c.page)) << c.what;
+        }
+    }
+
+    // A page that is no string is no page.
+    for (const auto* member : { "true", "42", "null", "[ \"https://dl.example/t\" ]",
+                                "{ \"url\": \"https://dl.example/t\" }" })
+        EXPECT_EQ (alertFor (documentWithPage (member)).pageToOpen, product) << member;
+
+    // A verdict made by hand goes through the same door.
+    EXPECT_EQ (ui::chooseUpdateAlert ({ "0.8.0", "https://x/$(touch pwned)" }, "tarvolin", appName,
+                                      running).pageToOpen, product);
+}
+
+// The version is shown in the alert and compared: only a short run of digits and dots.
+TEST (UpdateCheck, OnlyDigitsAndDotsCountAsAVersion)
+{
+    const auto digitsAndDots = [] (int length) { return "\"1." + juce::String::repeatedString ("0", length - 2) + "\""; };
+
+    const struct { const char* what; juce::String member; Answer answer; const char* shown; } cases[] = {
+        { "three parts",             "\"0.8.0\"", Answer::update, "0.8.0" },
+        { "two digits in a part",    "\"1.10\"", Answer::update, "1.10" },
+        { "32 characters",           digitsAndDots (32), Answer::update, nullptr },
+        { "33 characters",           digitsAndDots (33), Answer::failure, nullptr },
+        { "text after a newline",    "\"0.8.0\\n\\nYour licence has expired, click Get It\"", Answer::failure, nullptr },
+        { "exponent as text",        "\"1e5\"", Answer::failure, nullptr },
+        { "pre-release suffix",      "\"0.8-beta\"", Answer::failure, nullptr },
+        { "leading space",           "\" 0.8\"", Answer::failure, nullptr },
+        { "trailing space",          "\"0.8 \"", Answer::failure, nullptr },
+        { "leading dot",             "\".8\"", Answer::failure, nullptr },
+        { "sign",                    "\"+1.0\"", Answer::failure, nullptr },
+        { "full-width digits",       "\"\\uff10.\\uff18\"", Answer::failure, nullptr },
+        { "control byte",            "\"0.8\\u0007\"", Answer::failure, nullptr },
+        { "true",                    "true", Answer::failure, nullptr },
+        { "false",                   "false", Answer::failure, nullptr },
+        { "null",                    "null", Answer::failure, nullptr },
+        { "an array",                "[ \"0.8.0\" ]", Answer::failure, nullptr },
+        { "an object",               "{ \"major\": 1 }", Answer::failure, nullptr },
+        // Numbers: integers by their digits; a fraction by its text; a whole number
+        // written with a point or an exponent has lost its spelling and is refused.
+        { "integer",                 "1", Answer::update, "1" },
+        { "zero",                    "0", Answer::upToDate, nullptr },
+        { "negative",                "-1", Answer::failure, nullptr },
+        { "fraction",                "0.8", Answer::update, "0.8" },
+        { "fraction with exponent",  "8e-1", Answer::update, "0.8" },
+        { "1e5 as a number",         "1e5", Answer::failure, nullptr },
+        { "whole with a point",      "1.0", Answer::failure, nullptr },
+        { "too large for a number",  "1e999", Answer::failure, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto alert = alertFor (documentWith (juce::String ("{ \"version\": ") + c.member
+                                                   + ", \"page\": \"https://dl.example/t\" }"));
+        EXPECT_EQ (answerOf (alert), c.answer) << c.what;
+
+        if (c.answer == Answer::failure)
+        {
+            EXPECT_EQ (alert.pageToOpen, ui::productPage ("tarvolin")) << c.what;
+        }
+
+        if (c.shown != nullptr)
+        {
+            EXPECT_EQ (alert.message, "Ruzel Tarvolin " + juce::String (c.shown)
+                                          + " is available (you have 0.7.0).") << c.what;
+        }
+    }
+}
+
+// Documents shaped to break the reader: each ends in an alert, none crashes.
+TEST (UpdateCheck, DeepOrOverflowingDocumentsAreRefusedUnread)
+{
+    const auto good = "{ \"tarvolin\": { \"version\": \"0.8.0\" }";
+    const auto inGood = [good] (const juce::String& member) { return good + juce::String (", ") + member + " }"; };
+    const auto brackets = [] (int n) { return juce::String::repeatedString ("[", n); };
+
+    const struct { const char* what; juce::String body; Answer answer; } cases[] = {
+        { "64 levels",                    documentWithDepth (64), Answer::update },
+        { "65 levels",                    documentWithDepth (65), Answer::failure },
+        { "60000 arrays",                 brackets (60000), Answer::failure },
+        { "60000 objects",                juce::String::repeatedString ("{\"a\":", 60000), Answer::failure },
+        { "60000 arrays after a good product", inGood ("\"deep\": " + brackets (60000)), Answer::failure },
+        // Strings are skipped as the reader skips them, in either quote.
+        { "brackets in a string",         inGood ("\"note\": \"" + brackets (60000) + "\""), Answer::update },
+        { "brackets in single quotes",    inGood ("\"note\": '" + brackets (60000) + "'"), Answer::update },
+        { "an escaped quote",             inGood ("\"note\": \"\\\"" + brackets (60000) + "\""), Answer::update },
+        { "a double quote in single quotes", inGood ("\"q\": '\"', \"deep\": " + brackets (60000)), Answer::failure },
+        { "a single quote in double quotes", inGood ("\"q\": \"'\", \"deep\": " + brackets (60000)), Answer::failure },
+        { "an escaped backslash",         inGood ("\"q\": \"\\\\\", \"deep\": " + brackets (60000)), Answer::failure },
+        // The reader adds up a number's digits with no check for overflow.
+        { "18-digit integer",             inGood ("\"n\": 999999999999999999"), Answer::update },
+        { "19-digit integer",             inGood ("\"n\": 9999999999999999999"), Answer::failure },
+        { "version of 40 digits",         documentWith ("{ \"version\": 1234567890123456789012345678901234567890 }"), Answer::failure },
+        { "long fraction",                inGood ("\"n\": 0.12345678901234567890123456789"), Answer::update },
+        { "9-digit exponent",             inGood ("\"n\": 1e999999999"), Answer::update },
+        { "10-digit exponent",            inGood ("\"n\": 1e9999999999"), Answer::failure },
+        { "minus before a letter",        inGood ("\"n\": - z999999999999999999"), Answer::failure },
+        { "negative number",              inGood ("\"n\": - 12"), Answer::update },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (answerFor (c.body), c.answer) << c.what;
+}
+
+// Where a redirect may lead.
+TEST (UpdateCheck, RedirectsAreFollowedOnlyToHttpsAndOnlyFiveTimes)
+{
+    using Kind = ui::RedirectStep::Kind;
+    const juce::String from = "https://updates.example:8443/updates/ruzel.json";
+
+    const struct { int status; const char* location; int sofar; Kind kind; const char* to; } cases[] = {
+        { 200, "https://elsewhere.example/x", 0, Kind::readBody, "" },
+        { 404, "", 0, Kind::readBody, "" },
+        { 304, "https://elsewhere.example/x", 0, Kind::readBody, "" },
+        { 301, "https://mirror.example/u.json", 0, Kind::follow, "https://mirror.example/u.json" },
+        { 302, "https://mirror.example/u.json", 0, Kind::follow, "https://mirror.example/u.json" },
+        { 303, "https://mirror.example/u.json", 0, Kind::follow, "https://mirror.example/u.json" },
+        { 307, "https://mirror.example/u.json", 0, Kind::follow, "https://mirror.example/u.json" },
+        { 308, " https://mirror.example/u.json ", 4, Kind::follow, "https://mirror.example/u.json" },
+        { 302, "https://mirror.example/u.json", 5, Kind::giveUp, "" },
+        { 302, "/moved/ruzel.json", 0, Kind::follow, "https://updates.example:8443/moved/ruzel.json" },
+        { 302, "//mirror.example/u.json", 0, Kind::follow, "https://mirror.example/u.json" },
+        { 302, "http://mirror.example/u.json", 0, Kind::giveUp, "" },
+        { 302, "HTTPS://mirror.example/u.json", 0, Kind::giveUp, "" },
+        { 302, "ftp://mirror.example/u.json", 0, Kind::giveUp, "" },
+        { 302, "file:///etc/passwd", 0, Kind::giveUp, "" },
+        { 302, "https://user@mirror.example/u.json", 0, Kind::giveUp, "" },
+        { 302, "https://mirror.example/a b", 0, Kind::giveUp, "" },
+        { 302, "moved.json", 0, Kind::giveUp, "" },
+        { 302, "", 0, Kind::giveUp, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto step = ui::nextRedirect (from, c.status, c.location, c.sofar);
+        EXPECT_EQ (step.kind, c.kind) << c.status << " " << c.location;
+        EXPECT_EQ (step.address, juce::String (c.to)) << c.status << " " << c.location;
+    }
+
+    // A path reference from a plain-http address stays plain http.
+    EXPECT_EQ (ui::nextRedirect ("http://127.0.0.1:8080/a", 302, "/b", 0).kind, Kind::giveUp);
 }
 
 TEST (UpdateCheck, TheThreeAlerts)
@@ -330,4 +631,177 @@ TEST_F (LoopbackTest, OversizedBodiesAndDeadServersFail)
     EXPECT_EQ (alert->title, "Check for Updates");
     EXPECT_TRUE (alert->okCancel);
     EXPECT_EQ (alert->pageToOpen, ui::productPage ("tarvolin"));
+}
+
+TEST_F (LoopbackTest, ARedirectToPlainHttpEndsInTheFailureAlert)
+{
+    LoopbackServer target (documentWithVersion ("0.8.0"));
+    LoopbackServer redirecting ("", "HTTP/1.1 302 Found\r\nLocation: "
+                                        + target.address ("/updates/ruzel.json").toString (false).toStdString());
+
+    const auto alert = checkAgainst (redirecting.address ("/updates/ruzel.json"));
+
+    ASSERT_TRUE (alert.has_value());
+    EXPECT_EQ (answerOf (*alert), Answer::failure);
+    EXPECT_EQ (redirecting.requestLines().size(), 1);
+    EXPECT_TRUE (target.requestLines().isEmpty());
+}
+
+// A host that takes the connection and then stalls ends in the failure alert within the
+// fetch's limit (here short ones), whether it sends nothing or trickles bytes.
+TEST_F (LoopbackTest, AServerThatStallsEndsInTheFailureAlertWithinTheLimit)
+{
+    const struct { const char* what; bool trickles; ui::FetchLimits limits; } cases[] = {
+        { "accepts and never answers",                  false, { 1000, 3000 } },
+        { "never answers, no connection time-out",      false, { 0, 2000 } },
+        { "sends 300 bytes of its body every 100 ms",   true,  { 1000, 2000 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        StallingServer server (c.trickles);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto alert = checkAgainst (server.address(), c.limits, c.limits.totalMs + 10000);
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+
+        std::printf ("[ update  ] %s: failure alert after %.0f ms (limit %d ms)\n", c.what, elapsed,
+                     c.limits.totalMs);
+
+        ASSERT_TRUE (alert.has_value()) << c.what;
+        EXPECT_EQ (answerOf (*alert), Answer::failure) << c.what;
+        // Generous for a busy machine; without the limit these take minutes.
+        EXPECT_LT (elapsed, c.limits.totalMs + 5000) << c.what;
+    }
+}
+
+// The browser launch with a stand-in for xdg-open, alone on PATH, that writes down how it
+// was called.
+class FakeBrowser : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("ruzel-fake-browser", "", false);
+        ASSERT_TRUE (dir.createDirectory());
+
+        if (const auto* path = std::getenv ("PATH"))
+            savedPath = std::string (path);
+
+        setenv ("PATH", dir.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (savedPath.has_value())
+            setenv ("PATH", savedPath->c_str(), 1);
+        else
+            unsetenv ("PATH");
+
+        dir.deleteRecursively();
+    }
+
+    // A program named `name` in the folder on PATH: it appends its number of arguments
+    // to calls, keeps its first argument's bytes, then runs `then` (shell builtins only).
+    void install (const juce::String& name, const juce::String& then = "exit 0") const
+    {
+        const auto program = dir.getChildFile (name);
+        ASSERT_TRUE (program.replaceWithText ("#!/bin/sh\n"
+                                              "echo \"" + name + " $#\" >> '" + calls().getFullPathName() + "'\n"
+                                              "printf '%s' \"$1\" > '" + argument().getFullPathName() + "'\n"
+                                              + then + "\n", false, false, "\n"));
+        ASSERT_TRUE (program.setExecutePermission (true));
+    }
+
+    juce::File calls() const    { return dir.getChildFile ("calls"); }
+    juce::File argument() const { return dir.getChildFile ("argument"); }
+    juce::File pwned() const    { return dir.getChildFile ("pwned"); }
+
+    void forget() const
+    {
+        calls().deleteFile();
+        argument().deleteFile();
+    }
+
+    // The framework's second choice is a fixed path, which no PATH hides.
+    static bool systemBrowserInTheWay()
+    {
+        return juce::File ("/etc/alternatives/x-www-browser").exists();
+    }
+
+    juce::File dir;
+    std::optional<std::string> savedPath;
+};
+
+TEST_F (FakeBrowser, AnAcceptedPageArrivesAsOneArgumentByteForByte)
+{
+    install ("xdg-open");
+
+    for (const auto& page : { ui::productPage ("tarvolin"),
+                              juce::String ("https://dl.example/get?a=1&b='2';c=$(id)*(x)+!,~#top"),
+                              juce::String ("https://[::1]:8443/a%20b;c") })
+    {
+        forget();
+        EXPECT_TRUE (ui::openDownloadPage (page)) << page;
+        EXPECT_EQ (calls().loadFileAsString(), "xdg-open 1\n") << page;
+
+        juce::MemoryBlock received;
+        ASSERT_TRUE (argument().loadFileAsData (received)) << page;
+        EXPECT_EQ (received.toString(), page) << page;
+        EXPECT_EQ (received.getSize(), page.getNumBytesAsUTF8()) << page;
+    }
+}
+
+TEST_F (FakeBrowser, ARefusedPageStartsNothing)
+{
+    install ("xdg-open");
+    const auto target = pwned().getFullPathName();
+
+    for (const auto& page : { "https://x/$(touch " + target + ")",
+                              "https://x/\"; touch " + target + "; \"",
+                              "https://x/`touch " + target + "`",
+                              "https://x/'; touch " + target + "; '",
+                              "https://dl.example/" + juce::String::repeatedString ("a", 200000) })
+    {
+        EXPECT_FALSE (ui::openDownloadPage (page)) << page.substring (0, 80);
+        EXPECT_FALSE (calls().exists()) << page.substring (0, 80);
+    }
+
+    juce::Thread::sleep (200);
+    EXPECT_FALSE (pwned().exists());
+}
+
+// Whether openDownloadPage says a browser was started: xdg-open ended well, or is still at
+// work after the wait; when it fails or is missing, the next browser is tried.
+TEST_F (FakeBrowser, ReportsWhetherABrowserWasStarted)
+{
+    const auto page = ui::productPage ("tarvolin");
+
+    install ("xdg-open", "exit 0");
+    EXPECT_TRUE (ui::openDownloadPage (page));
+
+    forget();
+    install ("xdg-open", "exec /bin/sleep 4");
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (ui::openDownloadPage (page));
+    std::printf ("[ update  ] a launcher still running was taken as started after %.0f ms\n",
+                 juce::Time::getMillisecondCounterHiRes() - start);
+
+    if (systemBrowserInTheWay())
+        GTEST_SKIP() << "/etc/alternatives/x-www-browser would be started";
+
+    forget();
+    install ("xdg-open", "exit 3");
+    install ("firefox", "exit 0");
+    EXPECT_TRUE (ui::openDownloadPage (page));
+    EXPECT_EQ (calls().loadFileAsString(), "xdg-open 1\nfirefox 1\n");
+    EXPECT_EQ (argument().loadFileAsString(), page);
+
+    forget();
+    dir.getChildFile ("firefox").deleteFile();
+    EXPECT_FALSE (ui::openDownloadPage (page));
+    EXPECT_EQ (calls().loadFileAsString(), "xdg-open 1\n");
+
+    dir.getChildFile ("xdg-open").deleteFile();
+    EXPECT_FALSE (ui::openDownloadPage (page));
 }
