@@ -379,8 +379,9 @@ juce::String fetchUpdateDocument (const juce::URL& address, FetchLimits limits)
 
         StreamDeadline watchdog (stream, deadline);
 
+        // connect() also succeeds on a request that failed (refused, no name); isError tells.
         if ((limits.totalMs > 0 && ! watchdog.start()) || ! stream.connect (nullptr)
-            || watchdog.hasPassed())
+            || stream.isError() || watchdog.hasPassed())
             return {};
 
         const auto step = nextRedirect (url.toString (true), stream.getStatusCode(),
