@@ -174,7 +174,7 @@ private:
         const auto failure = writeSettings();
         if (schedule->recordWrite (state, now, failure))
             juce::AlertWindow::showMessageBoxAsync (juce::AlertWindow::WarningIcon, "Couldn't Save Settings",
-                                                    couldNotSave (failure));
+                                                    couldNotSave (failure) + ".");
     }
 
     // What the window destructor records, written now so that the save below holds it.
