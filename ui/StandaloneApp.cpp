@@ -86,6 +86,8 @@ public:
         window = std::make_unique<MainWindow> (getApplicationName(), settings.get(), [this] { quitAsked(); });
         window->setVisible (true);
 
+        // The schedule decides when to write; ticks every 500 ms keep a change at most about
+        // 2.5 s from the disk.
         schedule.emplace (stateInSettings());
         startTimer (500);
 
@@ -187,8 +189,14 @@ private:
     // The close button or the system: save, and when that fails with work unsaved, ask.
     void quitAsked()
     {
-        if (window == nullptr || quitting || askingToQuit)
+        if (quitting || askingToQuit)
             return;
+
+        if (window == nullptr)
+        {
+            quitNow();
+            return;
+        }
 
         const auto state = currentState();
         storeWindowPosition();
