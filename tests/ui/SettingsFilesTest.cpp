@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -185,6 +186,20 @@ TEST_F (SettingsFiles, AMissingFileIsAFirstStartAndSaysNothing)
     EXPECT_FALSE (file.exists());
     EXPECT_FALSE (copy.exists());
     EXPECT_TRUE (ui::takeDamagedSettingsFiles().empty());
+}
+
+// Opening a FIFO for reading would wait for a writer for ever.
+TEST_F (SettingsFiles, AFifoInPlaceOfTheFileIsMovedAsideUnopened)
+{
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto settings = open();
+
+    struct stat info {};
+    ASSERT_EQ (::lstat (copy.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (ui::takeDamagedSettingsFiles().size(), 1u);
 }
 
 TEST_F (SettingsFiles, ASecondDamagedFileReplacesTheOlderCopy)
