@@ -37,7 +37,7 @@ juce::PropertiesFile::Options wrapperSettingsOptions (const juce::String& applic
 // does the rest.
 int stopSignalPipe[2] = { -1, -1 };
 
-extern "C" void onStopSignal (int signalNumber)
+void onStopSignal (int signalNumber)
 {
     const auto savedErrno = errno;
     const auto byte = (char) signalNumber;
