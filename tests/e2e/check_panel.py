@@ -8,6 +8,7 @@ the recording. Usage:
   check_panel.py find-word <png> <word> <x> <y> <w> <h>   (prints the word's centre on screen)
   check_panel.py has-words <png> <x> <y> <w> <h> <present,...> [<absent,...>]
   check_panel.py state <settings file> [<key>=<value> ...]
+  check_panel.py series <settings file>   (prints the saved progression on one line)
   check_panel.py recording <wav> <events file>
   check_panel.py menus-recording <wav> <events file>
 """
@@ -74,20 +75,27 @@ def decode_memory_block(text):
     return value.to_bytes(int(size) + 8, "little")[:int(size)]
 
 
-def state(path, wanted):
-    """The processor state the wrapper saved on quitting; `wanted` holds name=value pairs
-    for its attributes, and pinned=first for "only the first chord is pinned"."""
+def saved_state(path):
+    """The processor state in the wrapper's settings file, or None (with the reason printed)."""
     settings = ET.parse(path).getroot()
     values = {v.get("name"): v.get("val") for v in settings.iter("VALUE")}
     if "filterState" not in values:
         print("FAIL: the settings file holds no saved state")
-        return False
+        return None
     blob = decode_memory_block(values["filterState"])
     magic, length = struct.unpack_from("<II", blob)
     if magic != 0x21324356:
         print("FAIL: the saved state is not in the processor's form")
+        return None
+    return ET.fromstring(blob[8:8 + length].rstrip(b"\0").decode("utf-8"))
+
+
+def state(path, wanted):
+    """The processor state the wrapper saved on quitting; `wanted` holds name=value pairs
+    for its attributes, and pinned=first for "only the first chord is pinned"."""
+    root = saved_state(path)
+    if root is None:
         return False
-    root = ET.fromstring(blob[8:8 + length].rstrip(b"\0").decode("utf-8"))
     chords = list(root.find("Series"))
     print("saved: " + " ".join(f"{k}={root.get(k)}" for k in ("earMode", "seriesLength", "output")) + " "
           + " ".join(f"{c.get('root')}/{c.get('quality')}/{c.get('seventh')} pinned={c.get('pinned')}" for c in chords))
@@ -102,6 +110,16 @@ def state(path, wanted):
             print(f"FAIL: {name} is {root.get(name)}, not {expected}")
             ok = False
     return ok
+
+
+def series(path):
+    """Prints the saved progression on one line (root/quality/seventh of each chord), to
+    compare one saved state with another."""
+    root = saved_state(path)
+    if root is None:
+        return False
+    print(" ".join(f"{c.get('root')}/{c.get('quality')}/{c.get('seventh')}" for c in root.find("Series")))
+    return True
 
 
 # The start-up preset's progression: Am7, EbMaj7, F#m7, C7.
@@ -361,6 +379,8 @@ def main(argv):
         return names_hidden(argv[2], argv[3], int(argv[4]), int(argv[5]))
     if command == "state":
         return state(argv[2], argv[3:])
+    if command == "series":
+        return series(argv[2])
     if command == "menus-recording":
         return menus_recording(argv[2], argv[3])
     if command == "recording":
