@@ -132,6 +132,7 @@ for entry in "${cases[@]}"; do
     # Only what was damaged is moved aside.
     expected=$(for f in "${damaged[@]}"; do echo "$home/$f.damaged"; done | sort)
     [ "$(damaged_copies "$home")" = "$expected" ] || fail "$name: moved aside: $(damaged_copies "$home" | tr '\n' ' ')"
+    kill -0 "$app_pid" 2>/dev/null || fail "$name: the app ended by itself after its window showed"
     stop_app
 done
 
