@@ -10,6 +10,7 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../engine/MidiOutputTarget.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/LoopClock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/SavedState.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../engine/XmlTextCheck.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/StartupPresets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../engine/ToneNames.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/Fonts.cpp
@@ -21,6 +22,8 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../ui/HardwareLookAndFeel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/UpdateCheck.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/Preferences.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/SettingsFiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/StateSaveSchedule.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/FrameAnimator.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/AnimatedButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/TransportButton.cpp
@@ -42,3 +45,7 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../editor/MidiOutputList.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/KeptPixels.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditorFocus.cpp)
+
+# The application object: only the app itself is built with it.
+set(RUZEL_APP_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/StandaloneApp.cpp)

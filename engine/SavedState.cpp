@@ -3,8 +3,7 @@
 #include "ChordsProcessor.h"
 #include "OutputRouting.h"
 #include "Settings.h"
-
-#include <expat.h>
+#include "XmlTextCheck.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,75 +11,6 @@
 
 namespace
 {
-// The parser and the tree conversion recurse per element; a state file that nests
-// deeper than any real state could would otherwise be able to exhaust the stack.
-constexpr int maxElementDepth = 64;
-
-// The framework's XML reader is not made for hostile input: it has looped forever,
-// recursed without limit and read past the end of a text. So a text reaches it only
-// after Expat has found it to be well-formed UTF-8 XML, shallow enough, and free of
-// the markup the program never writes (document type declarations, whose entities
-// could expand without bound, and processing instructions).
-class StateTextCheck
-{
-public:
-    static bool accepts (const char* text, size_t size)
-    {
-        if (size > ChordsProcessor::maxStateTextBytes)
-            return false;
-
-        // The text is always read as UTF-8, whatever its declaration claims, as the
-        // framework's reader does.
-        const auto parser = XML_ParserCreate ("UTF-8");
-        if (parser == nullptr)
-            return false;
-
-        StateTextCheck check { parser };
-        XML_SetUserData (parser, &check);
-        XML_SetElementHandler (parser, startElement, endElement);
-        XML_SetProcessingInstructionHandler (parser, processingInstruction);
-        XML_SetStartDoctypeDeclHandler (parser, startDoctype);
-
-        const auto status = XML_Parse (parser, text, (int) size, XML_TRUE);
-        XML_ParserFree (parser);
-        return status == XML_STATUS_OK && ! check.rejected;
-    }
-
-private:
-    explicit StateTextCheck (XML_Parser p) : parser (p) {}
-
-    void reject()
-    {
-        rejected = true;
-        XML_StopParser (parser, XML_FALSE);
-    }
-
-    static StateTextCheck& of (void* userData) { return *static_cast<StateTextCheck*> (userData); }
-
-    static void XMLCALL startElement (void* userData, const XML_Char*, const XML_Char**)
-    {
-        auto& check = of (userData);
-        if (++check.depth > maxElementDepth)
-            check.reject();
-    }
-
-    static void XMLCALL endElement (void* userData, const XML_Char*) { --of (userData).depth; }
-
-    static void XMLCALL processingInstruction (void* userData, const XML_Char*, const XML_Char*)
-    {
-        of (userData).reject();
-    }
-
-    static void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
-    {
-        of (userData).reject();
-    }
-
-    XML_Parser parser;
-    int depth = 0;
-    bool rejected = false;
-};
-
 // The framework's conversion of text to a double overflows a signed int on an
 // exponent of ten or more digits. Such an exponent means infinity or zero whatever its
 // digits are; nine nines mean the same and stay within that int. Every other text
@@ -200,7 +130,7 @@ void ChordsProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto available = (size_t) juce::jmin (sizeInBytes - 8, length);
     const auto* zero = static_cast<const char*> (std::memchr (text, 0, available));
     const auto textSize = zero != nullptr ? (size_t) (zero - text) : available;
-    if (! StateTextCheck::accepts (text, textSize))
+    if (! ruzel::xmlTextIsSafe (text, textSize, maxStateTextBytes))
         return;
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) textSize));

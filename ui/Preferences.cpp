@@ -1,12 +1,16 @@
 #include "Preferences.h"
 
+#include "SettingsFiles.h"
+
 namespace ui
 {
 juce::PropertiesFile& userPrefs()
 {
     // A function-local static: made once, safely even if two threads ask at once, and
-    // destroyed at exit after everything made before it was first used.
-    static juce::PropertiesFile file ([]
+    // destroyed at exit after everything made before it was first used. The guard moves a
+    // damaged file aside before the framework reads it; the app tells the user once its
+    // window is up. A file that cannot be written still loses the flag without a word.
+    static const std::unique_ptr<juce::PropertiesFile> file = ui::openGuardedSettings ([]
     {
         juce::PropertiesFile::Options options;
         options.applicationName = "Ruzel";
@@ -21,7 +25,7 @@ juce::PropertiesFile& userPrefs()
         return options;
     }());
 
-    return file;
+    return *file;
 }
 
 bool tourSeen (const juce::String& tourKey)

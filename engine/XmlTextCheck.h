@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+
+// Whether a text may be handed to the framework's XML reader. That reader is not made for
+// hostile input: it recurses once per element without a limit, loops for ever on some
+// processing instructions and is quadratic in a run of '&'. So every XML text the
+// program reads from disk (a saved state, the settings files) first passes this check.
+namespace ruzel
+{
+// The parser and the tree conversion recurse per element; no text the program writes
+// nests anywhere near this deep.
+constexpr int maxXmlElementDepth = 64;
+
+// True when the text is at most maxBytes long and Expat finds it well-formed UTF-8 XML
+// (read as UTF-8 whatever its declaration says, as the framework's reader does), nested no
+// deeper than maxXmlElementDepth, and free of the markup the program never writes:
+// document type declarations (whose entities could expand without bound) and processing
+// instructions. Any thread; nothing is shared.
+bool xmlTextIsSafe (const char* text, size_t size, size_t maxBytes);
+} // namespace ruzel

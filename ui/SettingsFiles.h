@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+#include <vector>
+
+// The program's two XML settings files (the standalone wrapper's and the preference file)
+// are opened through one guard: a file that could stop the framework's XML reader, or that
+// it cannot parse, is moved aside and never written over, and the program starts on
+// defaults. A missing file is simply a first start.
+namespace ui
+{
+// The largest settings file read: 1 MiB. The wrapper's file holds a device setup, a few
+// numbers and a state of under 1 KB in base 64, the preference file a few flags; anything
+// near this size did not come from the program.
+constexpr size_t maxSettingsFileBytes = 1024 * 1024;
+
+// A settings file that could not be read.
+struct DamagedSettingsFile
+{
+    juce::File file;
+    // Where the file now is ("<name>.damaged" beside it), or File() when it could not be
+    // moved; it is then left where it is and not written to.
+    juce::File copy;
+};
+
+// Opens the settings file at `file` with these options after the guard has looked at it.
+// A damaged file (unreadable, not a plain file, over maxSettingsFileBytes, failing the XML
+// text check, or still refused by the framework) is renamed to "<name>.damaged", replacing
+// an older copy, and noted in the process-wide list below; the file returned then starts
+// empty. When the file cannot be moved the one returned has no file at all, so it never
+// writes over it (its save() fails). Message thread.
+std::unique_ptr<juce::PropertiesFile> openGuardedSettings (const juce::File& file,
+                                                           const juce::PropertiesFile::Options& options);
+
+// The same, at the file the options name.
+std::unique_ptr<juce::PropertiesFile> openGuardedSettings (const juce::PropertiesFile::Options& options);
+
+// The damaged files noted since the last call, in the order they were found; the list is
+// empty afterwards, so each file is told once.
+std::vector<DamagedSettingsFile> takeDamagedSettingsFiles();
+
+// What the user is told about these files.
+juce::String damagedSettingsMessage (const std::vector<DamagedSettingsFile>& damaged);
+
+// Tells the user, in one alert titled "Settings Not Read", about every damaged file noted so
+// far; nothing when there is none. Message thread, once the main window is up.
+void showDamagedSettingsAlert();
+
+// Why writing the file fails, in words the user can act on ("the folder is read-only", "the
+// disk is full", "a folder is in the way"): found by trying to write beside it, as the
+// framework's save does. Message thread.
+juce::String describeWriteFailure (const juce::File& file);
+} // namespace ui

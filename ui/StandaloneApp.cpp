@@ -1,0 +1,251 @@
+// The program's application object. It runs the framework's standalone window and plug-in
+// holder as the framework's own application would, with the same settings file, so that
+// settings saved by earlier versions load as before; on top of that it guards the settings
+// file before the framework reads it, keeps it no more than a few seconds behind the panel,
+// and ends on SIGTERM, SIGINT and SIGHUP as the close button does. Only the Standalone
+// target compiles this file: the tests and benchmarks have their own main().
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <juce_audio_plugin_client/juce_audio_plugin_client.h>
+#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+
+#include "SettingsFiles.h"
+#include "StateSaveSchedule.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+namespace
+{
+// The wrapper's settings file: "~/.config/<product name>.settings", XML. Keys written by the
+// framework: "audioSetup", "shouldMuteInput", "filterState", "lastStateFile", "windowX",
+// "windowY".
+juce::PropertiesFile::Options wrapperSettingsOptions (const juce::String& applicationName)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.folderName = "~/.config";
+    return options;
+}
+
+// A stop signal only writes its number into this pipe; the message thread reads it and
+// does the rest.
+int stopSignalPipe[2] = { -1, -1 };
+
+extern "C" void onStopSignal (int signalNumber)
+{
+    const auto savedErrno = errno;
+    const auto byte = (char) signalNumber;
+    [[maybe_unused]] const auto written = ::write (stopSignalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+class MainWindow : public juce::StandaloneFilterWindow
+{
+public:
+    MainWindow (const juce::String& title, juce::PropertySet* settings, std::function<void()> onCloseButton)
+        : juce::StandaloneFilterWindow (
+              title,
+              juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+              settings, false),
+          closeButton (std::move (onCloseButton))
+    {
+    }
+
+    void closeButtonPressed() override { closeButton(); }
+
+private:
+    std::function<void()> closeButton;
+};
+
+class StandaloneApp : public juce::JUCEApplication,
+                      private juce::Timer
+{
+public:
+    const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String&) override
+    {
+        // A signal during start-up waits in the pipe until the message loop runs.
+        installStopSignals();
+
+        const auto options = wrapperSettingsOptions (getApplicationName());
+        settingsPath = options.getDefaultFile();
+        settings = ui::openGuardedSettings (options);
+
+        // The holder creates the processor, restores the device setup and the last state,
+        // then connects the processor to the device; the window's content builds the editor.
+        window = std::make_unique<MainWindow> (getApplicationName(), settings.get(), [this] { quitAsked(); });
+        window->setVisible (true);
+
+        schedule.emplace (stateInSettings());
+        startTimer (500);
+
+        // Both settings files have been read by now (the preference file while the editor
+        // was built); a damaged one is told once, over the window.
+        juce::MessageManager::callAsync ([] { ui::showDamagedSettingsAlert(); });
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+        if (stopSignalPipe[0] >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback (stopSignalPipe[0]);
+
+        // The window's destructor records its position and the holder's the device setup.
+        window = nullptr;
+        settings->saveIfNeeded();
+    }
+
+    void systemRequestedQuit() override { quitAsked(); }
+
+private:
+    void installStopSignals()
+    {
+        if (::pipe2 (stopSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+
+        juce::LinuxEventLoop::registerFdCallback (stopSignalPipe[0], [this] (int fd)
+        {
+            char bytes[16];
+            while (::read (fd, bytes, sizeof (bytes)) > 0)
+            {
+            }
+            quitOnSignal();
+        });
+
+        // Replaces the framework's own SIGINT handler, installed when the message loop was
+        // made, which only ends the loop.
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset (&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const auto signalNumber : { SIGTERM, SIGINT, SIGHUP })
+            sigaction (signalNumber, &action, nullptr);
+    }
+
+    juce::MemoryBlock stateInSettings() const
+    {
+        juce::MemoryBlock state;
+        if (! state.fromBase64Encoding (settings->getValue ("filterState")))
+            state.reset();
+        return state;
+    }
+
+    juce::MemoryBlock currentState() const
+    {
+        juce::MemoryBlock state;
+        if (auto* processor = window != nullptr ? window->getAudioProcessor() : nullptr)
+            processor->getStateInformation (state);
+        return state;
+    }
+
+    // Writes the settings file through the holder's own save; empty when it worked, else
+    // why it did not.
+    juce::String writeSettings()
+    {
+        window->pluginHolder->savePluginState();
+        return settings->save() ? juce::String() : ui::describeWriteFailure (settingsPath);
+    }
+
+    juce::String couldNotSave (const juce::String& reason) const
+    {
+        return "Couldn't save your settings to " + settingsPath.getFullPathName() + ": " + reason;
+    }
+
+    void timerCallback() override
+    {
+        if (window == nullptr || window->getAudioProcessor() == nullptr)
+            return;
+
+        const auto state = currentState();
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (! schedule->isDue (state, now, juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()))
+            return;
+
+        const auto failure = writeSettings();
+        if (schedule->recordWrite (state, now, failure))
+            juce::AlertWindow::showMessageBoxAsync (juce::AlertWindow::WarningIcon, "Couldn't Save Settings",
+                                                    couldNotSave (failure));
+    }
+
+    // What the window destructor records, written now so that the save below holds it.
+    void storeWindowPosition()
+    {
+        settings->setValue ("windowX", window->getX());
+        settings->setValue ("windowY", window->getY());
+    }
+
+    // The close button or the system: save, and when that fails with work unsaved, ask.
+    void quitAsked()
+    {
+        if (window == nullptr || quitting || askingToQuit)
+            return;
+
+        const auto state = currentState();
+        storeWindowPosition();
+        const auto failure = writeSettings();
+        schedule->recordWrite (state, juce::Time::getMillisecondCounterHiRes(), failure);
+
+        if (failure.isEmpty() || ! schedule->isUnsaved (state))
+        {
+            quitNow();
+            return;
+        }
+
+        askingToQuit = true;
+        juce::AlertWindow::showOkCancelBox (
+            juce::AlertWindow::WarningIcon, "Quit without saving?",
+            couldNotSave (failure) + ".\n\nQuit anyway and lose the changes made since they were last saved?",
+            "Quit", "Cancel", nullptr,
+            juce::ModalCallbackFunction::create ([this] (int result)
+            {
+                askingToQuit = false;
+                if (result != 0)
+                    quitNow();
+            }));
+    }
+
+    // A stop signal: save and end without asking, as nobody may be there to answer. The
+    // exit status says whether the settings could be saved.
+    void quitOnSignal()
+    {
+        if (window == nullptr || quitting)
+            return;
+
+        storeWindowPosition();
+        if (writeSettings().isNotEmpty())
+            setApplicationReturnValue (1);
+        quitNow();
+    }
+
+    void quitNow()
+    {
+        quitting = true;
+        stopTimer();
+
+        // An open alert or dialog is closed first, then the loop ends.
+        if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
+            juce::Timer::callAfterDelay (100, [] { juce::JUCEApplicationBase::quit(); });
+        else
+            quit();
+    }
+
+    juce::File settingsPath;
+    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<MainWindow> window;
+    std::optional<ui::StateSaveSchedule> schedule;
+    bool quitting = false;
+    bool askingToQuit = false;
+};
+} // namespace
+
+JUCE_CREATE_APPLICATION_DEFINE (StandaloneApp)
