@@ -120,6 +120,20 @@ for entry in "${cases[@]}"; do
         count=$(alerts)
         [ "$count" -eq 1 ] || fail "$name: $count alerts instead of one"
         e2e_shot "$shots/$name.png"
+        # It names the copy of each damaged file, and no other (read as words: the last
+        # word of each copy's name).
+        named=() unnamed=()
+        for f in "$settings_file" "$prefs_file"; do
+            word="${f##* }"
+            word="${word##*/}.damaged"
+            if [[ " ${damaged[*]} " == *" $f "* ]]; then named+=("$word"); else unnamed+=("$word"); fi
+        done
+        info=$(xwininfo -id "$alert")
+        check has-file-names "$shots/$name.png" \
+            "$(awk '/Absolute upper-left X/ {print $NF}' <<< "$info")" "$(awk '/Absolute upper-left Y/ {print $NF}' <<< "$info")" \
+            "$(awk '/Width:/ {print $NF}' <<< "$info")" "$(awk '/Height:/ {print $NF}' <<< "$info")" \
+            "$(IFS=,; echo "${named[*]}")" "$(IFS=,; echo "${unnamed[*]:-}")" > "$work/$name-alert.txt" \
+            || fail "$name: the alert does not name the copies as expected: $(cat "$work/$name-alert.txt")"
     fi
     for f in "${damaged[@]}"; do
         if ! cmp -s "$work/$name-$(basename "$f").bytes" "$home/$f.damaged"; then
@@ -133,7 +147,19 @@ for entry in "${cases[@]}"; do
     expected=$(for f in "${damaged[@]}"; do echo "$home/$f.damaged"; done | sort)
     [ "$(damaged_copies "$home")" = "$expected" ] || fail "$name: moved aside: $(damaged_copies "$home" | tr '\n' ' ')"
     kill -0 "$app_pid" 2>/dev/null || fail "$name: the app ended by itself after its window showed"
-    stop_app
+    if [ "$which" != both ]; then
+        stop_app
+        continue
+    fi
+    # Once, a clean end with the alert still up: the copies stay as they were and the
+    # settings file written in their place is a healthy one.
+    kill -TERM "$app_pid"
+    e2e_wait_exit "$app_pid" 10 || { fail "$name: still running 10 s after SIGTERM"; stop_app; continue; }
+    [ "$exit_status" -eq 0 ] || fail "$name: exit status $exit_status after SIGTERM, not 0"
+    for f in "${damaged[@]}"; do
+        cmp -s "$work/$name-$(basename "$f").bytes" "$home/$f.damaged" || fail "$name: $f.damaged changed by the end"
+    done
+    check series "$home/$settings_file" > /dev/null || fail "$name: no healthy settings file after the end"
 done
 
 #--- Healthy starts ended by a signal after a roll ---------------------------------------
