@@ -145,7 +145,11 @@ juce::String damagedSettingsMessage (const std::vector<DamagedSettingsFile>& dam
                        : "Couldn't read " + path + ", and it could not be moved aside: it was left as it is and will not be written over");
     }
 
-    return lines.joinIntoString (".\n") + "; " + juce::String (JucePlugin_Name) + " started with default settings.";
+    const auto defaults = juce::String (JucePlugin_Name) + " started with default settings.";
+    if (lines.size() == 1)
+        return lines[0] + "; " + defaults;
+
+    return lines.joinIntoString (".\n") + ".\n\n" + defaults;
 }
 
 void showDamagedSettingsAlert()

@@ -37,7 +37,7 @@ juce::PropertiesFile::Options wrapperSettingsOptions (const juce::String& applic
 // does the rest.
 int stopSignalPipe[2] = { -1, -1 };
 
-extern "C" void onStopSignal (int signalNumber)
+void onStopSignal (int signalNumber)
 {
     const auto savedErrno = errno;
     const auto byte = (char) signalNumber;
@@ -86,6 +86,8 @@ public:
         window = std::make_unique<MainWindow> (getApplicationName(), settings.get(), [this] { quitAsked(); });
         window->setVisible (true);
 
+        // The schedule decides when to write; ticks every 500 ms keep a change at most about
+        // 2.5 s from the disk.
         schedule.emplace (stateInSettings());
         startTimer (500);
 
@@ -174,7 +176,7 @@ private:
         const auto failure = writeSettings();
         if (schedule->recordWrite (state, now, failure))
             juce::AlertWindow::showMessageBoxAsync (juce::AlertWindow::WarningIcon, "Couldn't Save Settings",
-                                                    couldNotSave (failure));
+                                                    couldNotSave (failure) + ".");
     }
 
     // What the window destructor records, written now so that the save below holds it.
@@ -187,8 +189,14 @@ private:
     // The close button or the system: save, and when that fails with work unsaved, ask.
     void quitAsked()
     {
-        if (window == nullptr || quitting || askingToQuit)
+        if (quitting || askingToQuit)
             return;
+
+        if (window == nullptr)
+        {
+            quitNow();
+            return;
+        }
 
         const auto state = currentState();
         storeWindowPosition();

@@ -26,7 +26,7 @@ public:
     bool recordWrite (const juce::MemoryBlock& state, double nowMs, const juce::String& failure);
 
     // Whether `state` holds work the settings file does not.
-    bool isUnsaved (const juce::MemoryBlock& state) const { return state != onDisk; }
+    bool isUnsaved (const juce::MemoryBlock& state) const;
 
 private:
     juce::MemoryBlock onDisk;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -85,11 +86,18 @@ protected:
         return ui::openGuardedSettings (file, options);
     }
 
-    static juce::MemoryBlock contentOf (const juce::File& f)
+    // Bytes compared as std::string: the framework's comparison of two empty blocks hands
+    // null pointers to memcmp.
+    static std::string textOf (const juce::MemoryBlock& bytes)
+    {
+        return bytes.isEmpty() ? std::string() : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    }
+
+    static std::string contentOf (const juce::File& f)
     {
         juce::MemoryBlock bytes;
         f.loadFileAsData (bytes);
-        return bytes;
+        return textOf (bytes);
     }
 
     void put (const Damage& damage) const
@@ -117,7 +125,7 @@ TEST_F (SettingsFiles, ADamagedFileIsMovedAsideIntactAndTheProgramStartsOnDefaul
     {
         SCOPED_TRACE (damage.name);
         put (damage);
-        const auto before = damage.bytes != nullptr ? damage.bytes() : juce::MemoryBlock();
+        const auto before = damage.bytes != nullptr ? textOf (damage.bytes()) : std::string();
 
         const auto started = std::chrono::steady_clock::now();
         auto settings = open();
@@ -161,6 +169,7 @@ TEST_F (SettingsFiles, AHealthyFileIsReadAndLeftAlone)
 {
     ASSERT_TRUE (file.replaceWithText (healthyText));
     const auto before = contentOf (file);
+    ASSERT_FALSE (before.empty());
 
     {
         auto settings = open();
@@ -185,6 +194,20 @@ TEST_F (SettingsFiles, AMissingFileIsAFirstStartAndSaysNothing)
     EXPECT_FALSE (file.exists());
     EXPECT_FALSE (copy.exists());
     EXPECT_TRUE (ui::takeDamagedSettingsFiles().empty());
+}
+
+// Opening a FIFO for reading would wait for a writer for ever.
+TEST_F (SettingsFiles, AFifoInPlaceOfTheFileIsMovedAsideUnopened)
+{
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto settings = open();
+
+    struct stat info {};
+    ASSERT_EQ (::lstat (copy.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (ui::takeDamagedSettingsFiles().size(), 1u);
 }
 
 TEST_F (SettingsFiles, ASecondDamagedFileReplacesTheOlderCopy)
