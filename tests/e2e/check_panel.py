@@ -7,10 +7,14 @@ the recording. Usage:
   check_panel.py monitor <png> <window x> <window y> <pitch names, comma-separated | none>
   check_panel.py find-word <png> <word> <x> <y> <w> <h>   (prints the word's centre on screen)
   check_panel.py has-words <png> <x> <y> <w> <h> <present,...> [<absent,...>]
+  check_panel.py has-file-names <png> <x> <y> <w> <h> <present,...> [<absent,...>]
   check_panel.py state <settings file> [<key>=<value> ...]
+  check_panel.py series <settings file>   (prints the saved progression on one line)
   check_panel.py recording <wav> <events file>
   check_panel.py menus-recording <wav> <events file>
 """
+import difflib
+import os
 import struct
 import subprocess
 import sys
@@ -74,20 +78,27 @@ def decode_memory_block(text):
     return value.to_bytes(int(size) + 8, "little")[:int(size)]
 
 
-def state(path, wanted):
-    """The processor state the wrapper saved on quitting; `wanted` holds name=value pairs
-    for its attributes, and pinned=first for "only the first chord is pinned"."""
+def saved_state(path):
+    """The processor state in the wrapper's settings file, or None (with the reason printed)."""
     settings = ET.parse(path).getroot()
     values = {v.get("name"): v.get("val") for v in settings.iter("VALUE")}
     if "filterState" not in values:
         print("FAIL: the settings file holds no saved state")
-        return False
+        return None
     blob = decode_memory_block(values["filterState"])
     magic, length = struct.unpack_from("<II", blob)
     if magic != 0x21324356:
         print("FAIL: the saved state is not in the processor's form")
+        return None
+    return ET.fromstring(blob[8:8 + length].rstrip(b"\0").decode("utf-8"))
+
+
+def state(path, wanted):
+    """The processor state the wrapper saved on quitting; `wanted` holds name=value pairs
+    for its attributes, and pinned=first for "only the first chord is pinned"."""
+    root = saved_state(path)
+    if root is None:
         return False
-    root = ET.fromstring(blob[8:8 + length].rstrip(b"\0").decode("utf-8"))
     chords = list(root.find("Series"))
     print("saved: " + " ".join(f"{k}={root.get(k)}" for k in ("earMode", "seriesLength", "output")) + " "
           + " ".join(f"{c.get('root')}/{c.get('quality')}/{c.get('seventh')} pinned={c.get('pinned')}" for c in chords))
@@ -102,6 +113,16 @@ def state(path, wanted):
             print(f"FAIL: {name} is {root.get(name)}, not {expected}")
             ok = False
     return ok
+
+
+def series(path):
+    """Prints the saved progression on one line (root/quality/seventh of each chord), to
+    compare one saved state with another."""
+    root = saved_state(path)
+    if root is None:
+        return False
+    print(" ".join(f"{c.get('root')}/{c.get('quality')}/{c.get('seventh')}" for c in root.find("Series")))
+    return True
 
 
 # The start-up preset's progression: Am7, EbMaj7, F#m7, C7.
@@ -243,7 +264,10 @@ def words(png, x, y, w, h):
     raw = subprocess.run(
         ["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-colorspace", "gray",
          "-resize", f"{scale * 100}%", "-threshold", "50%", "png:-"], check=True, capture_output=True).stdout
+    # One thread: on a busy machine tesseract's OpenMP threads spin against each other and
+    # a read takes ten times as long.
     tsv = subprocess.run(["tesseract", "stdin", "stdout", "--psm", "11", "tsv"], input=raw,
+                         env={**os.environ, "OMP_THREAD_LIMIT": "1"},
                          check=True, capture_output=True).stdout.decode("utf-8", "replace")
     found = []
     for line in tsv.splitlines()[1:]:
@@ -269,6 +293,26 @@ def has_words(png, x, y, w, h, present, absent):
     print("read: " + " ".join(sorted(texts)))
     missing = [p for p in present.split(",") if p.upper() not in texts]
     extra = [a for a in absent.split(",") if a and a.upper() in texts]
+    if missing or extra:
+        print(f"FAIL: missing {missing}, unexpected {extra}")
+        return False
+    return True
+
+
+def has_file_names(png, x, y, w, h, present, absent):
+    """Like has_words, for file names at the ends of paths in the text. A name counts as
+    read when a word's last path part matches it but for about one character in ten:
+    tesseract misreads a letter now and then ("damagea"), and the names told apart here
+    differ by far more."""
+    found = words(png, x, y, w, h)
+    print("read: " + " ".join(t for t, _, _ in found))
+    names = [t.rsplit("/", 1)[-1].strip("\"'“”*.,;:") for t, _, _ in found]
+
+    def read(name):
+        return any(difflib.SequenceMatcher(None, n.lower(), name.lower()).ratio() >= 0.9 for n in names)
+
+    missing = [p for p in present.split(",") if p and not read(p)]
+    extra = [a for a in absent.split(",") if a and read(a)]
     if missing or extra:
         print(f"FAIL: missing {missing}, unexpected {extra}")
         return False
@@ -355,12 +399,16 @@ def main(argv):
         return find_word(argv[2], argv[3], *(int(v) for v in argv[4:8]))
     if command == "has-words":
         return has_words(argv[2], *(int(v) for v in argv[3:7]), argv[7], argv[8] if len(argv) > 8 else "")
+    if command == "has-file-names":
+        return has_file_names(argv[2], *(int(v) for v in argv[3:7]), argv[7], argv[8] if len(argv) > 8 else "")
     if command == "pinned-roll":
         return pinned_roll(argv[2], argv[3], int(argv[4]), int(argv[5]))
     if command == "names-hidden":
         return names_hidden(argv[2], argv[3], int(argv[4]), int(argv[5]))
     if command == "state":
         return state(argv[2], argv[3:])
+    if command == "series":
+        return series(argv[2])
     if command == "menus-recording":
         return menus_recording(argv[2], argv[3])
     if command == "recording":

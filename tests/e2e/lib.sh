@@ -76,10 +76,11 @@ e2e_stop_capture() {
 }
 
 # e2e_start_app <app> <home> <log> [args...]: starts it and waits for its window; sets
-# app_pid and window.
+# app_pid, window and window_seconds (from the start until the window showed).
 e2e_start_app() {
-    local app=$1 home=$2 log=$3
+    local app=$1 home=$2 log=$3 started
     shift 3
+    started=$(date +%s.%N)
     HOME="$home" "$app" "$@" > "$log" 2>&1 &
     app_pid=$!
     pids+=($app_pid)
@@ -89,6 +90,7 @@ e2e_start_app() {
         sleep 0.1
     done
     [ -n "$window" ] || { echo "the app opened no window"; cat "$log"; return 1; }
+    window_seconds=$(awk -v now="$(date +%s.%N)" -v start="$started" 'BEGIN { printf "%.2f", now - start }')
     sleep 1.5  # let the first paints and the first timer ticks happen
     # No window manager hands out the focus here; a user's click on the window would.
     xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -100,6 +102,21 @@ e2e_wait_window() {
     local id
     for _ in $(seq 100); do
         id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# e2e_wait_exit <pid> <seconds>: waits for the app to end; sets exit_status (its exit
+# status, 128 + the signal's number when a signal ended it), or fails if it is still running.
+e2e_wait_exit() {
+    local i
+    for ((i = 0; i < $2 * 10; i++)); do
+        if ! kill -0 "$1" 2>/dev/null; then
+            exit_status=0
+            wait "$1" || exit_status=$?
+            return 0
+        fi
         sleep 0.1
     done
     return 1
