@@ -14,6 +14,9 @@ namespace ui
 {
 namespace
 {
+// How strongly a disabled key's face and caption are drawn.
+constexpr float disabledAlpha = 0.5f;
+
 void drawStandardTrack (juce::Graphics& g, int x, float cy, int width, float sliderPos, juce::Slider& slider)
 {
     const auto fx = (float) x, fw = (float) width;
@@ -113,6 +116,10 @@ public:
         setColour (juce::TextButton::textColourOnId, hw::keyCaptionOnBright);
         setColour (juce::ToggleButton::textColourId, hw::switchLabel);
         setColour (juce::ToggleButton::tickColourId, hw::led);
+
+        // The framework outlines a bar slider without a text box in this colour; the tempo
+        // read-out has its own rounded rim.
+        setColour (juce::Slider::textBoxOutlineColourId, hw::clear);
     }
 
     ~HardwareLookAndFeel() override = default;
@@ -120,9 +127,24 @@ public:
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                bool highlighted, bool down) override
     {
+        const auto area = button.getLocalBounds().toFloat();
+        const auto accent = button.findColour (juce::TextButton::buttonOnColourId);
+
+        // A disabled key is an unlit face at half strength, as the framework dims its own.
+        if (! button.isEnabled())
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            if (g.reduceClipRegion (button.getLocalBounds()))
+            {
+                g.beginTransparencyLayer (disabledAlpha);
+                hw::button (g, area, 0.0f, accent, false, false);
+                g.endTransparencyLayer();
+            }
+            return;
+        }
+
         // The face's accent is the on colour; the caption is coloured in drawButtonText.
-        hw::button (g, button.getLocalBounds().toFloat(), hw::litAmount (button),
-                    button.findColour (juce::TextButton::buttonOnColourId), highlighted, down);
+        hw::button (g, area, hw::litAmount (button), accent, highlighted, down);
     }
 
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override
@@ -132,11 +154,15 @@ public:
 
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool) override
     {
-        const auto lit = hw::litAmount (button);
+        // A disabled key shows no light: its caption is the unlit one at half alpha.
+        const bool enabled = button.isEnabled();
+        const auto lit = enabled ? hw::litAmount (button) : 0.0f;
 
         auto colour = button.findColour (juce::TextButton::textColourOffId)
                           .interpolatedWith (button.findColour (juce::TextButton::textColourOnId), lit);
-        if (highlighted && lit < 0.5f)
+        if (! enabled)
+            colour = colour.withMultipliedAlpha (disabledAlpha);
+        else if (highlighted && lit < 0.5f)
             colour = colour.brighter (0.4f);
 
         auto height = (float) (double) button.getProperties().getWithDefault ("fontSize", 0.0);
