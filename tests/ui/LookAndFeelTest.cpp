@@ -310,6 +310,45 @@ TEST_F (HardwareLookTest, ToggleSlidesItsThumbAndLightsItsTrack)
     EXPECT_LE (channelDistance (onImage.getPixelAt (10, 20), ui::colors::green), 40) << "lit track in the tick colour";
 }
 
+// A disabled switch is the same drawing at half strength, without the glow around its
+// track: on or off still shows by the thumb and the track.
+TEST_F (HardwareLookTest, ADisabledSwitchIsDrawnAtHalfStrengthWithoutItsGlow)
+{
+    for (const bool on : { false, true })
+    {
+        SCOPED_TRACE (on ? "on" : "off");
+        juce::ToggleButton button ("Simplify");
+        button.setSize (160, 30);
+        button.setToggleState (on, juce::dontSendNotification);
+
+        const auto enabled = toggle (button);
+        button.setEnabled (false);
+        const auto disabled = toggle (button);
+
+        EXPECT_EQ (disabled.log->layers.front(), 0.5f);
+        EXPECT_EQ (disabled.log->images.size(), 0u) << "no glow";
+        const auto thumbs = disabled.log->fillsOfSize (14, 14);
+        ASSERT_EQ (thumbs.size(), 1u);
+        EXPECT_FLOAT_EQ (thumbs[0].bounds.getX(), on ? 27.0f : 7.0f);
+
+        // Every pixel at about half the alpha it has when enabled, the glow's apart.
+        const juce::Point<int> points[] { { 30, 15 }, { 12, 15 }, { 60, 15 } };
+        for (const auto pt : points)
+        {
+            const auto a = enabled.image.getPixelAt (pt.x, pt.y).getAlpha();
+            EXPECT_NEAR (disabled.image.getPixelAt (pt.x, pt.y).getAlpha(), a / 2, 2) << pt.toString();
+        }
+        if (on)
+        {
+            EXPECT_GT (enabled.image.getPixelAt (2, 15).getAlpha(), 0) << "the glow reaches left of the slot";
+        }
+        EXPECT_EQ (disabled.image.getPixelAt (2, 15).getAlpha(), 0);
+
+        button.setEnabled (true);
+        EXPECT_TRUE (uitest::sameImage (toggle (button).image, enabled.image));
+    }
+}
+
 TEST_F (HardwareLookTest, SectionHeaderRuleAndCapitalTitle)
 {
     const Recording header (200, 24, [&] (juce::Graphics& g) { lnf.drawPopupMenuSectionHeader (g, { 0, 0, 200, 24 }, "Synth sounds"); });
