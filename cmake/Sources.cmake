@@ -43,6 +43,7 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordCard.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/MonitorStrip.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/HistoryTicker.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../editor/TempoReadout.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/MidiOutputList.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/KeptPixels.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditorFocus.cpp)

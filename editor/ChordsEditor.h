@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "../ui/AnimatedButton.h"
@@ -27,7 +28,7 @@ class ChordsProcessor;
 // ChordsEditorActions.cpp, the timer and refresh in ChordsEditorPolling.cpp, resized in
 // ChordsEditorLayout.cpp, the painted panel in ChordsEditorPlate.cpp, the OUT box in
 // ChordsEditorOutput.cpp, the menu and walkthrough in ChordsEditorMenu.cpp, and each
-// nested view in a file of its own name.
+// nested view or control in a file of its own name.
 class ChordsEditor : public juce::AudioProcessorEditor,
                      public juce::Timer
 {
@@ -123,6 +124,34 @@ public:
         juce::Rectangle<float> olderArrowBox, newerArrowBox;
     };
 
+    // The tempo's LED read-out: a bar slider that a musician cannot knock off its tempo.
+    // Only a drag or the wheel changes it, by whole steps of its interval: a drag moves the
+    // value from where it began by one step per pixelsPerStep of movement (right or up is
+    // faster, the two added together), each wheel notch by one step. A click or a double
+    // click changes nothing. The action runs at each change, as for any slider.
+    class TempoReadout : public juce::Slider
+    {
+    public:
+        TempoReadout();
+        ~TempoReadout() override;
+
+        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseDrag (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
+        void mouseDoubleClick (const juce::MouseEvent& e) override;
+        void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+        static constexpr float pixelsPerStep = 3.5f;
+
+    private:
+        void setValueByUser (double value);
+
+        double dragStartValue = 0.0;
+        bool dragging = false;
+        std::unique_ptr<ScopedDragNotification> dragNotification;
+        juce::Time lastWheelTime;
+    };
+
     //==============================================================================
     explicit ChordsEditor (ChordsProcessor& processor);
     ~ChordsEditor() override;
@@ -136,6 +165,9 @@ public:
     void refresh();
     // Fills the OUT box from the sounds and the MIDI devices listed now; never notifies.
     void buildOutputBox();
+    // Selects the OUT box's item of the processor's output now (Warm Pad when none matches)
+    // without notification, and remembers that output in shownOutput.
+    void selectCurrentOutput();
     void showMenu();
     // The menu showMenu opens, built afresh: its tick follows earMode as it is now.
     juce::PopupMenu buildMenu();
@@ -200,7 +232,7 @@ public:
     ui::AnimatedButton freezeButton { "Freeze" };
     ui::AnimatedButton clickButton { "Click" };
     ui::AnimatedButton autoButton { "Auto" };
-    juce::Slider tempoSlider;
+    TempoReadout tempoSlider;
     ui::AnimatedToggle simplifyToggle { "Simplify" };
     ui::AnimatedToggle susToggle { "Add sus" };
     ui::AnimatedToggle smoothToggle { "Smooth" };
@@ -216,6 +248,9 @@ public:
     juce::Slider synthVolumeKnob;
     juce::Slider velocityKnob;
     juce::Array<juce::MidiDeviceInfo> midiOutputs;
+    // The output choice the OUT box was last brought into line with (built, picked or
+    // refreshed): refresh moves the selection only when the output differs from it.
+    juce::String shownOutput;
     HistoryTicker historyTicker;
     MonitorStrip monitor;
     juce::OwnedArray<ChordCard> cards;
@@ -229,6 +264,7 @@ public:
     bool shownBuiltInSound = true;
     bool shownPlaying = false;
     bool shownPending = false;
+    bool refreshedPending = false;  // playing and swapPending as the last refresh read them
     bool shownAuto = false;
     float rollGlow = 0.0f;
     int lastRollCount = 0;

@@ -18,10 +18,6 @@ const char* groupHeading (int group)
 
 void ChordsEditor::buildOutputBox()
 {
-    auto& p = processor;
-    const auto current = ruzel::currentOutputChoice (p.builtInSound, p.flavour, p.midiTarget);
-    const bool builtIn = p.builtInSound.load();
-
     // Listed before the box is touched, so a listing that throws leaves it as it was.
     auto devices = ruzel::listMidiOutputs();
 
@@ -50,6 +46,17 @@ void ChordsEditor::buildOutputBox()
                 outputBox.addItem (midiOutputs.getReference (j).name, firstDeviceId + j);
     }
 
+    selectCurrentOutput();
+
+    outputBox.onChange = [this] { outputChosen(); };
+}
+
+void ChordsEditor::selectCurrentOutput()
+{
+    auto& p = processor;
+    const auto current = ruzel::currentOutputChoice (p.builtInSound, p.flavour, p.midiTarget);
+    const bool builtIn = p.builtInSound.load();
+
     // The choice is found by what it is, never by where its item was. With no match
     // (no output, or a device no longer listed) the box falls back to showing Warm Pad.
     outputBox.setSelectedId (1, juce::dontSendNotification);
@@ -62,7 +69,7 @@ void ChordsEditor::buildOutputBox()
         if (midiOutputs.getReference (j).identifier == current)
             outputBox.setSelectedId (firstDeviceId + j, juce::dontSendNotification);
 
-    outputBox.onChange = [this] { outputChosen(); };
+    shownOutput = current;
 }
 
 void ChordsEditor::outputChosen()
@@ -78,4 +85,7 @@ void ChordsEditor::outputChosen()
 
     auto& p = processor;
     ruzel::applyOutputChoice (choice, p.builtInSound, p.flavour, p.midiTarget, true);
+
+    // The box goes on showing the pick, even a device that did not open.
+    shownOutput = ruzel::currentOutputChoice (p.builtInSound, p.flavour, p.midiTarget);
 }

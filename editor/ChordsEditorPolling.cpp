@@ -4,6 +4,7 @@
 #include "ChordsEditor.h"
 
 #include "../engine/ChordsProcessor.h"
+#include "../engine/OutputRouting.h"
 #include "../ui/HardwarePrimitives.h"
 #include "MidiOutputList.h"
 
@@ -111,12 +112,22 @@ void ChordsEditor::refresh()
     clickButton.setToggleState (p.metronome.load(), juce::dontSendNotification);
     clickVolumeKnob.setValue (p.clickVol.load(), juce::dontSendNotification);
     synthVolumeKnob.setValue (p.synthVol.load(), juce::dontSendNotification);
+    velocityKnob.setValue (p.noteVelocity.load(), juce::dontSendNotification);
+
+    // Only an output that changed since the box last showed one moves its selection: a
+    // picked device that did not open stays shown as picked.
+    if (ruzel::currentOutputChoice (p.builtInSound, p.flavour, p.midiTarget) != shownOutput)
+        selectCurrentOutput();
+
     typeSelector.setSelected (p.ninths ? 2 : p.useSevenths ? 1 : 0);
     simplifyToggle.setToggleState (p.simplify, juce::dontSendNotification);
     susToggle.setToggleState (p.sus, juce::dontSendNotification);
 
     // While a roll waits, the card under the playhead goes on showing the chord being heard.
-    const bool swapShown = p.playing.load() && p.swapPending.load() && ! p.seriesBeforeRoll.empty();
+    // The tick compares what it reads with what was read here, so a roll taken before the
+    // next tick still brings the cards into line.
+    refreshedPending = p.playing.load() && p.swapPending.load();
+    const bool swapShown = refreshedPending && ! p.seriesBeforeRoll.empty();
     int playhead = -1, minVisible = 0;
     if (swapShown)
     {
@@ -269,6 +280,10 @@ void ChordsEditor::pollRollGlow (bool pending)
             rollGlow = 1.0f;  // the new chords are now heard
         shownPending = pending;
         refresh();  // repaints the whole panel, the status word with it
+    }
+    else if (pending != refreshedPending)
+    {
+        refresh();  // the cards show a waiting roll that has been taken since, or the reverse
     }
 
     const auto shownGlow = ui::hw::litAmount (rollButton);

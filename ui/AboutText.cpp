@@ -2,8 +2,18 @@
 
 #include "UpdateCheck.h"
 
+#ifndef RUZEL_CONTACT_EMAIL
+ #error "RUZEL_CONTACT_EMAIL is set by the build (CMake cache variable of the same name)"
+#endif
+
 namespace ui
 {
+juce::String contactEmail()
+{
+    // UTF-8, in case a packager's address is not plain ASCII.
+    return juce::String::fromUTF8 (RUZEL_CONTACT_EMAIL);
+}
+
 namespace
 {
 juce::String buildAboutText()
@@ -40,7 +50,7 @@ juce::String buildAboutText()
         "",
         "GET IN TOUCH",
         "",
-        nullptr,  // the contact line, with the product page
+        nullptr,  // the contact line, with the product page and the e-mail address
         "",
         "Thanks to the friend who first had the idea for this exercise.",
         "",
@@ -56,7 +66,7 @@ juce::String buildAboutText()
     for (const auto* line : lines)
         text.add (line != nullptr ? juce::String (line)
                                   : "I'll be happy to hear your feedback, ideas and music! "
-                                        + productPage ("tarvolin"));
+                                        + productPage ("tarvolin") + " or " + contactEmail());
 
     return text.joinIntoString ("\n");
 }

@@ -14,6 +14,9 @@ namespace ui
 {
 namespace
 {
+// How strongly a disabled key's face and caption are drawn.
+constexpr float disabledAlpha = 0.5f;
+
 void drawStandardTrack (juce::Graphics& g, int x, float cy, int width, float sliderPos, juce::Slider& slider)
 {
     const auto fx = (float) x, fw = (float) width;
@@ -98,6 +101,61 @@ void drawTempoReadout (juce::Graphics& g, juce::Rectangle<float> bounds, juce::S
         g.fillRect (juce::Rectangle<float> (x, yy, w, 1.0f));
 }
 
+// A slide switch: the slot, the lit track and its glow (when asked for), the thumb and the label.
+void drawSwitch (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool withGlow)
+{
+    const auto w = (float) button.getWidth(), h = (float) button.getHeight();
+    const auto y0 = h * 0.5f - 9.0f;
+    const auto lit = juce::jlimit (0.0f, 1.0f, hw::litAmount (button));
+    const auto accent = button.findColour (juce::ToggleButton::tickColourId);
+    const juce::Rectangle<float> slot (5.0f, y0, 38.0f, 18.0f);
+
+    hw::insetWell (g, slot, 9.0f);
+
+    if (lit > 0.004f)
+    {
+        const auto pill = hw::roundedRect (slot, 9.0f);
+        if (withGlow)
+            hw::dropGlow (g, pill, accent.withAlpha (lit * 0.55f), 7);
+
+        // The layer is an image the size of the clip: keep it to the slot, outside
+        // which it stays empty.
+        juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion (slot.getSmallestIntegerContainer().expanded (1)))
+        {
+            g.beginTransparencyLayer (lit);
+            g.setGradientFill (juce::ColourGradient::vertical (accent.interpolatedWith (juce::Colours::black, 0.3f), y0,
+                                                               accent, y0 + 18.0f));
+            g.fillPath (pill);
+            g.setColour (hw::switchPillLine);
+            g.drawLine (14.0f, y0 + 1.0f, 34.0f, y0 + 1.0f, 1.2f);
+            g.endTransparencyLayer();
+        }
+    }
+
+    const auto tx = 7.0f + lit * 20.0f, ty = y0 + 2.0f;
+
+    g.setColour (hw::switchKnobShadow);
+    g.fillEllipse (tx - 0.4f, ty + 0.8f, 14.8f, 14.8f);
+
+    juce::ColourGradient body (hw::switchKnobLight, tx + 5.6f, ty + 4.48f,
+                               hw::switchKnobDark, tx + 14.0f, ty + 14.0f, true);
+    body.addColour (0.6, hw::switchKnobMid);
+    g.setGradientFill (body);
+    g.fillEllipse (tx, ty, 14.0f, 14.0f);
+
+    g.setColour (hw::thumbHighlight);
+    g.drawLine (tx + 3.5f, ty + 1.0f, tx + 10.5f, ty + 1.0f, 1.0f);
+
+    auto label = button.findColour (juce::ToggleButton::textColourId);
+    if (highlighted)
+        label = label.brighter (0.3f);
+
+    const auto textWidth = juce::jmax (0.0f, w - 52.0f);
+    g.setFont (makeFont (14.0f).boldened());
+    hw::shadowedText (g, button.getButtonText(), { 52.0f, 0.0f, textWidth, h }, juce::Justification::centredLeft, label);
+}
+
 class HardwareLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -113,6 +171,10 @@ public:
         setColour (juce::TextButton::textColourOnId, hw::keyCaptionOnBright);
         setColour (juce::ToggleButton::textColourId, hw::switchLabel);
         setColour (juce::ToggleButton::tickColourId, hw::led);
+
+        // The framework outlines a bar slider without a text box in this colour; the tempo
+        // read-out has its own rounded rim.
+        setColour (juce::Slider::textBoxOutlineColourId, hw::clear);
     }
 
     ~HardwareLookAndFeel() override = default;
@@ -120,9 +182,24 @@ public:
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                bool highlighted, bool down) override
     {
+        const auto area = button.getLocalBounds().toFloat();
+        const auto accent = button.findColour (juce::TextButton::buttonOnColourId);
+
+        // A disabled key is an unlit face at half strength, as the framework dims its own.
+        if (! button.isEnabled())
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            if (g.reduceClipRegion (button.getLocalBounds()))
+            {
+                g.beginTransparencyLayer (disabledAlpha);
+                hw::button (g, area, 0.0f, accent, false, false);
+                g.endTransparencyLayer();
+            }
+            return;
+        }
+
         // The face's accent is the on colour; the caption is coloured in drawButtonText.
-        hw::button (g, button.getLocalBounds().toFloat(), hw::litAmount (button),
-                    button.findColour (juce::TextButton::buttonOnColourId), highlighted, down);
+        hw::button (g, area, hw::litAmount (button), accent, highlighted, down);
     }
 
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override
@@ -132,11 +209,15 @@ public:
 
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool) override
     {
-        const auto lit = hw::litAmount (button);
+        // A disabled key shows no light: its caption is the unlit one at half alpha.
+        const bool enabled = button.isEnabled();
+        const auto lit = enabled ? hw::litAmount (button) : 0.0f;
 
         auto colour = button.findColour (juce::TextButton::textColourOffId)
                           .interpolatedWith (button.findColour (juce::TextButton::textColourOnId), lit);
-        if (highlighted && lit < 0.5f)
+        if (! enabled)
+            colour = colour.withMultipliedAlpha (disabledAlpha);
+        else if (highlighted && lit < 0.5f)
             colour = colour.brighter (0.4f);
 
         auto height = (float) (double) button.getProperties().getWithDefault ("fontSize", 0.0);
@@ -164,55 +245,21 @@ public:
 
     void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool) override
     {
-        const auto w = (float) button.getWidth(), h = (float) button.getHeight();
-        const auto y0 = h * 0.5f - 9.0f;
-        const auto lit = juce::jlimit (0.0f, 1.0f, hw::litAmount (button));
-        const auto accent = button.findColour (juce::ToggleButton::tickColourId);
-        const juce::Rectangle<float> slot (5.0f, y0, 38.0f, 18.0f);
-
-        hw::insetWell (g, slot, 9.0f);
-
-        if (lit > 0.004f)
+        if (button.isEnabled())
         {
-            const auto pill = hw::roundedRect (slot, 9.0f);
-            hw::dropGlow (g, pill, accent.withAlpha (lit * 0.55f), 7);
-
-            // The layer is an image the size of the clip: keep it to the slot, outside
-            // which it stays empty.
-            juce::Graphics::ScopedSaveState state (g);
-            if (g.reduceClipRegion (slot.getSmallestIntegerContainer().expanded (1)))
-            {
-                g.beginTransparencyLayer (lit);
-                g.setGradientFill (juce::ColourGradient::vertical (accent.interpolatedWith (juce::Colours::black, 0.3f), y0,
-                                                                   accent, y0 + 18.0f));
-                g.fillPath (pill);
-                g.setColour (hw::switchPillLine);
-                g.drawLine (14.0f, y0 + 1.0f, 34.0f, y0 + 1.0f, 1.2f);
-                g.endTransparencyLayer();
-            }
+            drawSwitch (g, button, highlighted, true);
+            return;
         }
 
-        const auto tx = 7.0f + lit * 20.0f, ty = y0 + 2.0f;
-
-        g.setColour (hw::switchKnobShadow);
-        g.fillEllipse (tx - 0.4f, ty + 0.8f, 14.8f, 14.8f);
-
-        juce::ColourGradient body (hw::switchKnobLight, tx + 5.6f, ty + 4.48f,
-                                   hw::switchKnobDark, tx + 14.0f, ty + 14.0f, true);
-        body.addColour (0.6, hw::switchKnobMid);
-        g.setGradientFill (body);
-        g.fillEllipse (tx, ty, 14.0f, 14.0f);
-
-        g.setColour (hw::thumbHighlight);
-        g.drawLine (tx + 3.5f, ty + 1.0f, tx + 10.5f, ty + 1.0f, 1.0f);
-
-        auto label = button.findColour (juce::ToggleButton::textColourId);
-        if (highlighted)
-            label = label.brighter (0.3f);
-
-        const auto textWidth = juce::jmax (0.0f, w - 52.0f);
-        g.setFont (makeFont (14.0f).boldened());
-        hw::shadowedText (g, button.getButtonText(), { 52.0f, 0.0f, textWidth, h }, juce::Justification::centredLeft, label);
+        // A disabled switch: the whole of it at half strength, its state still shown by the
+        // thumb and the track, but no glow around it.
+        juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion (button.getLocalBounds()))
+        {
+            g.beginTransparencyLayer (disabledAlpha);
+            drawSwitch (g, button, false, false);
+            g.endTransparencyLayer();
+        }
     }
 
     void drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,

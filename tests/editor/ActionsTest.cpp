@@ -118,7 +118,7 @@ TEST_F (Actions, EveryControlWritesTheProcessorAsTheTableSays)
         { "transport start", toggle (&E::transportButton), [] (P& p, E&) { EXPECT_TRUE (p.playing.load()); } },
         { "transport start and stop", [] (E& e) { click (e.transportButton); click (e.transportButton); },
           [] (P& p, E&) { EXPECT_FALSE (p.playing.load()); } },
-        { "tempo", value (&E::tempoSlider, 123.0), [] (P& p, E&) { EXPECT_FLOAT_EQ (p.bpm.load(), 123.0f); } },
+        { "tempo", [] (E& e) { e.tempoSlider.setValue (123.0, juce::sendNotificationSync); }, [] (P& p, E&) { EXPECT_FLOAT_EQ (p.bpm.load(), 123.0f); } },
         { "Freeze", toggle (&E::freezeButton), [] (P& p, E&) { EXPECT_TRUE (p.freeze.load()); } },
         { "Panic", toggle (&E::panicButton), [] (P& p, E&) { EXPECT_TRUE (p.allNotesOffRequest.load()); } },
         { "length 6", segments (&E::lengthSelector, { 5 }),
@@ -480,6 +480,140 @@ TEST_F (Actions, KnobDoubleClicksWriteTheirReturnValues)
         knob.mouseUp (editortest::mouseEvent (knob, centre));
         EXPECT_DOUBLE_EQ (row.read (*processor), row.expected);
     }
+}
+
+// A pointer event on the tempo read-out at `at`, for a press that began at `down`.
+juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> down, juce::Point<float> at, int clicks = 1)
+{
+    const auto when = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                             juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, when, down, when, clicks, down != at);
+}
+
+// A wheel event over `c` at `at`, no button held.
+juce::MouseEvent wheelAt (juce::Component& c, juce::Point<float> at, juce::Time when)
+{
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                             0.0f, &c, &c, when, at, when, 0, false);
+}
+
+// The tempo read-out moves only when dragged or scrolled, from where it was: a click in
+// the middle of the bar (where the framework's bar slider would jump to about 165) leaves
+// it, a drag moves one BPM per 3.5 px (right or up faster), a wheel notch one BPM.
+TEST_F (Actions, TempoReadoutMovesOnlyByDragsAndNotches)
+{
+    auto& e = openHandTickedEditor();
+    auto& tempo = e.tempoSlider;
+    ASSERT_EQ (tempo.getSliderStyle(), juce::Slider::LinearBar);
+    ASSERT_GT (tempo.getWidth(), 40);
+    const auto centre = tempo.getLocalBounds().getCentre().toFloat();
+
+    auto startAt = [&] (double bpm)
+    {
+        tempo.setValue (bpm, juce::sendNotificationSync);
+        ASSERT_FLOAT_EQ (processor->bpm.load(), (float) bpm);
+    };
+
+    // A press at the centre, moved by (dx, dy) in ten steps, and let go.
+    auto drag = [&] (float dx, float dy)
+    {
+        tempo.mouseDown (pointerAt (tempo, centre, centre));
+        for (int i = 1; i <= 10; ++i)
+            tempo.mouseDrag (pointerAt (tempo, centre, centre + juce::Point<float> (dx, dy) * ((float) i / 10.0f)));
+        tempo.mouseUp (pointerAt (tempo, centre, centre + juce::Point<float> (dx, dy)));
+    };
+
+    struct Drag
+    {
+        const char* what;
+        double start;
+        float dx, dy;
+        double expected;
+    };
+
+    const Drag drags[] {
+        { "a click", 60, 0, 0, 60 },
+        { "1 px right", 60, 1, 0, 60 },
+        { "3 px right", 60, 3, 0, 60 },
+        { "4 px right", 60, 4, 0, 61 },
+        { "40 px right", 60, 40, 0, 71 },
+        { "4 px left", 60, -4, 0, 59 },
+        { "40 px left", 60, -40, 0, 49 },
+        { "40 px up", 60, 0, -40, 71 },
+        { "40 px down", 60, 0, 40, 49 },
+        { "20 px right and 20 up", 60, 20, -20, 71 },
+        { "right and down cancel out", 60, 40, 40, 60 },
+        { "60 to 120", 60, 210, 0, 120 },
+        { "past the top", 290, 400, 0, 300 },
+        { "past the bottom", 40, -400, 0, 30 },
+    };
+
+    for (const auto& d : drags)
+    {
+        SCOPED_TRACE (d.what);
+        startAt (d.start);
+        drag (d.dx, d.dy);
+        EXPECT_DOUBLE_EQ (tempo.getValue(), d.expected);
+        EXPECT_FLOAT_EQ (processor->bpm.load(), (float) d.expected) << "the action ran";
+    }
+
+    // Every whole tempo can be reached: from 30, the value after every 3.5 px of one drag.
+    startAt (30);
+    tempo.mouseDown (pointerAt (tempo, centre, centre));
+    for (int k = 0; k <= 270; ++k)
+    {
+        tempo.mouseDrag (pointerAt (tempo, centre, centre + juce::Point<float> (3.5f * (float) k + 0.5f, 0.0f)));
+        ASSERT_DOUBLE_EQ (tempo.getValue(), 30.0 + k);
+    }
+    tempo.mouseUp (pointerAt (tempo, centre, centre));
+
+    // A double click: two presses, the framework's double-click call, nothing moves.
+    startAt (100);
+    for (int clicks : { 1, 2 })
+    {
+        tempo.mouseDown (pointerAt (tempo, centre, centre, clicks));
+        tempo.mouseUp (pointerAt (tempo, centre, centre, clicks));
+    }
+    tempo.mouseDoubleClick (pointerAt (tempo, centre, centre, 2));
+    EXPECT_DOUBLE_EQ (tempo.getValue(), 100.0);
+
+    // The wheel: one notch (the framework's 50/256 on this system) is one BPM either way,
+    // sideways too; a notch delivered twice with one time stamp counts once.
+    struct Notch
+    {
+        const char* what;
+        float deltaX, deltaY;
+        bool reversed;
+        double expected;
+    };
+
+    const float notch = 50.0f / 256.0f;
+    const Notch notches[] {
+        { "up", 0, notch, false, 101 },
+        { "down", 0, -notch, false, 99 },
+        { "a small smooth step up", 0, 0.01f, false, 101 },
+        { "reversed", 0, notch, true, 99 },
+        { "sideways to the right", -notch, 0, false, 101 },
+    };
+
+    auto when = juce::Time::getCurrentTime();
+    for (const auto& n : notches)
+    {
+        SCOPED_TRACE (n.what);
+        startAt (100);
+        when = when + juce::RelativeTime::milliseconds (10);
+        tempo.mouseWheelMove (wheelAt (tempo, centre, when), { n.deltaX, n.deltaY, n.reversed, false, false });
+        EXPECT_DOUBLE_EQ (tempo.getValue(), n.expected);
+        EXPECT_FLOAT_EQ (processor->bpm.load(), (float) n.expected);
+    }
+
+    startAt (100);
+    when = when + juce::RelativeTime::milliseconds (10);
+    const auto twice = wheelAt (tempo, centre, when);
+    tempo.mouseWheelMove (twice, { 0, notch, false, false, false });
+    tempo.mouseWheelMove (twice, { 0, notch, false, false, false });
+    EXPECT_DOUBLE_EQ (tempo.getValue(), 101.0);
 }
 
 TEST_F (Actions, DiceOptionsChangeNoCardButTheNextRoll)

@@ -287,6 +287,48 @@ TEST_F (OutputBoxTest, AnUnpluggedDeviceStaysTheOutputWhileTheBoxShowsWarmPad)
     EXPECT_EQ (output(), "synth");
 }
 
+// Every refresh brings the box into line with an output changed elsewhere (a loaded
+// state), but a pick stays shown, even a device that did not open and so left no output.
+TEST_F (OutputBoxTest, RefreshesShowAnOutputChangedElsewhereAndKeepAPick)
+{
+    devices = { device ("Synth A", "a"), device ("Broken", "broken") };
+    auto opener = processor->midiTarget.opener;
+    processor->midiTarget.opener = [opener] (const juce::String& id) -> std::unique_ptr<ruzel::MidiOutputDevice>
+    {
+        return id == "broken" ? nullptr : opener (id);
+    };
+    auto& e = openEditor();
+
+    pick (101);
+    ASSERT_EQ (output(), "") << "the device did not open";
+    e.roll();  // a refresh
+    EXPECT_EQ (e.outputBox.getSelectedId(), 101);
+
+    struct Step
+    {
+        const char* what;
+        juce::String output;
+        int expectedId;
+    };
+
+    const Step steps[] {
+        { "a sound", "synth:organ", 7 },
+        { "a device", "a", 100 },
+        { "the piano", "piano", 5 },
+        { "no output", "", 1 },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        ruzel::applyOutputChoice (step.output, processor->builtInSound, processor->flavour, processor->midiTarget, true);
+        processor->setSeriesLength (processor->seriesLength);  // a new generation, as a loaded state makes
+        tick();
+        EXPECT_EQ (e.outputBox.getSelectedId(), step.expectedId);
+        EXPECT_EQ (output(), step.output) << "no action ran";
+    }
+}
+
 // The framework re-selects the picked item's id in whatever list the box holds when the
 // popup closes, so a list rebuilt under an open popup could turn a pick into another device.
 TEST_F (OutputBoxTest, NoRebuildUnderAnOpenPopupAndTheNextListingAfterItClosesCatchesUp)

@@ -2,6 +2,7 @@
 #include "EditorFixture.h"
 
 #include "editor/MidiOutputList.h"
+#include "engine/OutputRouting.h"
 #include "tests/support/Chord.h"
 #include "tests/support/State.h"
 
@@ -404,11 +405,15 @@ TEST_F (Polling, MonitorTracksTheSoundingNotes)
     EXPECT_EQ (e.shownSoundingLo | e.shownSoundingHi, 0u);
 }
 
-// A change made elsewhere (a state loaded while the window is open) reaches every
-// control through the generation counter, except the velocity knob, and silently.
+// A change made elsewhere (a state loaded while the window is open, as Options > Load
+// does) reaches every control through the generation counter, the OUT box and the
+// velocity knob included, and silently: no action runs, nothing is written back.
 TEST_F (Polling, AStateLoadedWhileOpenReachesTheControls)
 {
     auto& e = openHandTickedEditor();
+    ASSERT_EQ (e.outputBox.getText(), "Piano") << "the start-up output";
+    ASSERT_DOUBLE_EQ (e.velocityKnob.getValue(), 91.0);
+
     ChordsProcessor other;
     other.bpm = 144.4f;  // values no control shows exactly, so a write-back would show
     other.clickVol = -3.33f;
@@ -417,11 +422,21 @@ TEST_F (Polling, AStateLoadedWhileOpenReachesTheControls)
     other.barsPerChord = 4;
     other.noteVelocity = 33;
     other.useSevenths = true;
+    ruzel::applyOutputChoice ("synth", other.builtInSound, other.flavour, other.midiTarget, true);
     const auto state = stateOf (other);
+
+    // An action run by the refresh would reapply the output (and with it the flavour).
+    int outputActions = 0;
+    const auto outputAction = e.outputBox.onChange;
+    e.outputBox.onChange = [&] { ++outputActions; outputAction(); };
+    int velocityActions = 0;
+    const auto velocityAction = e.velocityKnob.onValueChange;
+    e.velocityKnob.onValueChange = [&] { ++velocityActions; velocityAction(); };
 
     load (*processor, state);
     const auto loaded = stateOf (*processor);
     tick();
+    editortest::pump();
 
     const auto afterTick = stateOf (*processor);
     EXPECT_TRUE (loaded == afterTick) << "the refresh fed a value back into the processor";
@@ -431,6 +446,60 @@ TEST_F (Polling, AStateLoadedWhileOpenReachesTheControls)
     EXPECT_EQ (e.typeSelector.getSelected(), 1);
     EXPECT_TRUE (e.cards[6]->isVisible());
     EXPECT_EQ (e.cards[6]->text, processor->series[6].text());
-    EXPECT_DOUBLE_EQ (e.velocityKnob.getValue(), 91.0) << "refresh leaves the velocity knob alone";
+    EXPECT_DOUBLE_EQ (e.velocityKnob.getValue(), 33.0);
+    EXPECT_EQ (e.outputBox.getSelectedId(), 1);
+    EXPECT_EQ (e.outputBox.getText(), "Warm Pad");
+    EXPECT_EQ (outputActions, 0);
+    EXPECT_EQ (velocityActions, 0);
+
+    // And back: the state the panel started from brings Piano and 91 back.
+    ChordsProcessor fresh;
+    load (*processor, stateOf (fresh));
+    tick();
+    EXPECT_EQ (e.outputBox.getText(), "Piano");
+    EXPECT_DOUBLE_EQ (e.velocityKnob.getValue(), 91.0);
+    EXPECT_EQ (outputActions, 0);
+    EXPECT_EQ (velocityActions, 0);
+}
+
+// The audio thread can take a waiting roll before the tick after the refresh that showed
+// it: a fresh editor on a start-up preset (the wrapper's reset) or a roll clicked just
+// before the chord change. The tick compares with what that refresh showed, so the cards
+// follow the heard chords at the first tick, not at the next chord change.
+TEST_F (Polling, ARollTakenBeforeTheFirstTickStillReachesTheCards)
+{
+    for (const bool fromPreset : { true, false })
+    {
+        SCOPED_TRACE (fromPreset ? "a start-up preset's waiting roll" : "a roll clicked on the panel");
+        freshProcessor();
+        auto& p = *processor;
+
+        if (fromPreset)
+        {
+            p.startWithPose ("chords-03");
+            openHandTickedEditor();
+        }
+        else
+        {
+            auto& e = openHandTickedEditor();
+            startPlaying();
+            tick();
+            e.roll();
+        }
+
+        auto& e = *editor;
+        ASSERT_TRUE (p.swapPending.load());
+        ASSERT_TRUE (e.cards[3]->pending) << "the refresh showed the waiting roll";
+
+        ASSERT_TRUE (runUntil ([&] { return ! p.swapPending.load(); }));
+        tick();
+
+        for (int i = 0; i < (int) p.series.size(); ++i)
+        {
+            EXPECT_FALSE (e.cards[i]->pending) << i;
+            EXPECT_EQ (e.cards[i]->text, p.series[(size_t) i].text()) << i;
+        }
+        EXPECT_FALSE (e.refreshedPending);
+    }
 }
 } // namespace

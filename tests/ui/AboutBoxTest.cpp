@@ -31,7 +31,14 @@ TEST (AboutText, LinesCreditsAndContact)
     EXPECT_EQ (filled[14], "GET IN TOUCH");
 
     EXPECT_TRUE (filled[15].startsWith ("I'll be happy to hear your feedback, ideas and music!"));
-    EXPECT_TRUE (filled[15].contains (ui::productPage ("tarvolin")));
+    // The sentence, then the product page and the e-mail address (both build settings).
+    const auto& contact = filled[15];
+    const auto page = ui::productPage ("tarvolin");
+    const auto email = ui::contactEmail();
+    EXPECT_TRUE (email.containsChar ('@')) << email;
+    EXPECT_GT (contact.indexOf (page), 0) << contact;
+    EXPECT_GT (contact.indexOf (email), contact.indexOf (page) + page.length()) << contact;
+    EXPECT_TRUE (contact.endsWith (email)) << contact;
     EXPECT_TRUE (filled[17].contains ("Built with JUCE."));
     EXPECT_TRUE (filled[17].contains ("FluidR3 GM SoundFont"));
     EXPECT_TRUE (filled[17].contains ("MIT licence"));

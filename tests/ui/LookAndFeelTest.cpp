@@ -162,6 +162,94 @@ TEST_F (HardwareLookTest, KeyFaceTakesItsAccentFromTheOnColourOnly)
     EXPECT_LE (channelDistance (face (juce::TextButton::buttonOnColourId, ui::colors::red).getPixelAt (40, 15), ui::colors::red), 12);
 }
 
+// A disabled key is drawn like the framework's own: an unlit face at half strength and
+// the unlit caption at half alpha, whatever its lit amount; enabled again, it is drawn
+// exactly as before it was disabled.
+TEST_F (HardwareLookTest, ADisabledKeyIsDrawnAtHalfStrengthWithoutItsLight)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+        double lit;
+        juce::Colour accent, off, on;
+    };
+
+    const Case cases[] {
+        { "an unlit key", "Back", 0.0, juce::Colour (0xff10b981), ui::colors::text, juce::Colour (0xff07120d) },
+        { "a lit key", "Next", 1.0, ui::colors::cyan, ui::colors::text, ui::colors::background },
+        { "the menu key's dots", juce::String::fromUTF8 ("\xe2\x8b\xaf"), 0.0, juce::Colour (0xff10b981),
+          juce::Colour (0xffc0c4d0), juce::Colour (0xff07120d) },
+    };
+
+    auto maxAlpha = [] (const juce::Image& image)
+    {
+        int most = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                most = juce::jmax (most, (int) image.getPixelAt (x, y).getAlpha());
+        return most;
+    };
+
+    auto cyanPixels = [] (const juce::Image& image)
+    {
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                n += c.getAlpha() > 40 && c.getBlue() > c.getRed() + 60 ? 1 : 0;
+            }
+        return n;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::TextButton button (c.text);
+        button.setSize (96, 30);
+        button.setColour (juce::TextButton::buttonOnColourId, c.accent);
+        button.setColour (juce::TextButton::textColourOffId, c.off);
+        button.setColour (juce::TextButton::textColourOnId, c.on);
+        button.getProperties().set ("litAmt", c.lit);
+
+        auto face = [&] { return uitest::render (96, 30, [&] (juce::Graphics& g) { lnf.drawButtonBackground (g, button, {}, false, false); }); };
+        auto caption = [&] { return uitest::render (96, 30, [&] (juce::Graphics& g) { lnf.drawButtonText (g, button, false, false); }); };
+        auto whole = [&] { return uitest::render (96, 30, [&] (juce::Graphics& g) { button.paintEntireComponent (g, false); }); };
+
+        const auto enabledFace = face(), enabledWhole = whole();
+        const auto unlitCaption = [&]
+        {
+            button.getProperties().set ("litAmt", 0.0);
+            const auto image = caption();
+            button.getProperties().set ("litAmt", c.lit);
+            return image;
+        }();
+
+        button.setEnabled (false);
+        const auto disabledFace = face(), disabledCaption = caption(), disabledWhole = whole();
+
+        EXPECT_EQ (maxAlpha (enabledFace), 255);
+        EXPECT_NEAR (maxAlpha (disabledFace), 128, 1) << "the face at half strength";
+        EXPECT_NEAR (maxAlpha (disabledCaption), maxAlpha (unlitCaption) / 2, 2) << "the unlit caption at half alpha";
+        EXPECT_EQ (cyanPixels (disabledWhole), 0) << "no light";
+
+        if (c.text.length() > 1)
+        {
+            const auto drawn = buttonText (button, false);
+            ASSERT_FALSE (drawn.log->glyphs.empty());
+            EXPECT_EQ (drawn.log->glyphs[0].colour, c.off.withMultipliedAlpha (0.5f));
+        }
+
+        button.setEnabled (true);
+        EXPECT_TRUE (uitest::sameImage (whole(), enabledWhole)) << "enabled again, every pixel as before";
+        if (c.lit > 0.5)
+        {
+            EXPECT_GT (cyanPixels (enabledWhole), 100) << "an enabled lit key shows its light";
+        }
+    }
+}
+
 TEST_F (HardwareLookTest, ToggleSlidesItsThumbAndLightsItsTrack)
 {
     struct Case { bool hasLit; double lit; bool toggled; float thumbX; std::vector<float> layers; size_t glows; };
@@ -220,6 +308,45 @@ TEST_F (HardwareLookTest, ToggleSlidesItsThumbAndLightsItsTrack)
         return toggle (on).image;
     }();
     EXPECT_LE (channelDistance (onImage.getPixelAt (10, 20), ui::colors::green), 40) << "lit track in the tick colour";
+}
+
+// A disabled switch is the same drawing at half strength, without the glow around its
+// track: on or off still shows by the thumb and the track.
+TEST_F (HardwareLookTest, ADisabledSwitchIsDrawnAtHalfStrengthWithoutItsGlow)
+{
+    for (const bool on : { false, true })
+    {
+        SCOPED_TRACE (on ? "on" : "off");
+        juce::ToggleButton button ("Simplify");
+        button.setSize (160, 30);
+        button.setToggleState (on, juce::dontSendNotification);
+
+        const auto enabled = toggle (button);
+        button.setEnabled (false);
+        const auto disabled = toggle (button);
+
+        EXPECT_EQ (disabled.log->layers.front(), 0.5f);
+        EXPECT_EQ (disabled.log->images.size(), 0u) << "no glow";
+        const auto thumbs = disabled.log->fillsOfSize (14, 14);
+        ASSERT_EQ (thumbs.size(), 1u);
+        EXPECT_FLOAT_EQ (thumbs[0].bounds.getX(), on ? 27.0f : 7.0f);
+
+        // Every pixel at about half the alpha it has when enabled, the glow's apart.
+        const juce::Point<int> points[] { { 30, 15 }, { 12, 15 }, { 60, 15 } };
+        for (const auto pt : points)
+        {
+            const auto a = enabled.image.getPixelAt (pt.x, pt.y).getAlpha();
+            EXPECT_NEAR (disabled.image.getPixelAt (pt.x, pt.y).getAlpha(), a / 2, 2) << pt.toString();
+        }
+        if (on)
+        {
+            EXPECT_GT (enabled.image.getPixelAt (2, 15).getAlpha(), 0) << "the glow reaches left of the slot";
+        }
+        EXPECT_EQ (disabled.image.getPixelAt (2, 15).getAlpha(), 0);
+
+        button.setEnabled (true);
+        EXPECT_TRUE (uitest::sameImage (toggle (button).image, enabled.image));
+    }
 }
 
 TEST_F (HardwareLookTest, SectionHeaderRuleAndCapitalTitle)

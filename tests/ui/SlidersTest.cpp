@@ -178,6 +178,30 @@ TEST_F (SliderLookTest, ReadoutDimsWhenDisabled)
     }
 }
 
+// The framework outlines a bar slider without a text box in the text-box outline colour;
+// the look makes that clear, so the whole slider paints exactly the read-out and nothing
+// outside its rounded corners.
+TEST_F (SliderLookTest, ReadoutSliderPaintsNoOutlineOfItsOwn)
+{
+    juce::Slider slider;
+    slider.setSliderStyle (juce::Slider::LinearBar);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    tempo (slider, 30, 300, 120, " BPM");
+    slider.setSize (120, 40);
+    EXPECT_EQ (slider.findColour (juce::Slider::textBoxOutlineColourId).getAlpha(), 0);
+
+    // The framework keeps a 1 px border round a bar; the outline went there.
+    const auto whole = uitest::render (120, 40, [&] (juce::Graphics& g) { slider.paintEntireComponent (g, false); });
+    const auto readoutOnly = uitest::render (120, 40, [&] (juce::Graphics& g)
+    {
+        lnf.drawLinearSlider (g, 1, 1, 118, 38, 0, 0, 0, juce::Slider::LinearBar, slider);
+    });
+    EXPECT_TRUE (uitest::sameImage (whole, readoutOnly));
+
+    for (const auto corner : { juce::Point<int> (0, 0), { 119, 0 }, { 0, 39 }, { 119, 39 } })
+        EXPECT_EQ (whole.getPixelAt (corner.x, corner.y).getAlpha(), 0) << corner.toString();
+}
+
 TEST_F (SliderLookTest, ReadoutMeterFollowsTheValue)
 {
     struct Case { double min, max, value; float width; };
