@@ -122,7 +122,7 @@ void runShared (int count, const std::function<void (int)>& job)
         std::function<void()> work;
     };
 
-    const int helpers = std::min ({ juce::SystemStats::getNumCpus() - 1, 7, count - 1 });
+    const int helpers = std::min ({ juce::SystemStats::getNumCpus() - 1, 3, count - 1 });
     std::vector<std::unique_ptr<Helper>> threads;
     for (int i = 0; i < helpers; ++i)
     {
