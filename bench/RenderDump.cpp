@@ -10,7 +10,9 @@
 // - processor-<start>.f32: the whole processor at 48 kHz in 512-sample blocks, for a
 //   fresh one and for every start-up preset, each with the metronome on, an automatic
 //   roll, jumps, a Panic and a stop; processor-<start>.midi.txt: the note events of its
-//   blocks; state-<start>-begin.bin and -end.bin: its saved state before and after.
+//   blocks; state-<start>-begin.bin and -end.bin: its saved state before and after;
+// - piano-zones.txt: the decoded piano table, a line per zone in table order: its note,
+//   layer, sample rate, length and a hash of every sample's bits.
 //
 // Audio is raw little-endian float32, channels interleaved. The dice are seeded, the
 // message-thread timer is called by hand at the pace it runs at, and nothing depends on
@@ -195,6 +197,29 @@ bool dumpProcessor (const juce::File& folder, const juce::String& start, int cha
         && write (folder.getChildFile ("processor-" + start + ".midi.txt"), midi)
         && writeState (folder.getChildFile ("state-" + start + "-end.bin"), p);
 }
+
+// The zone table as text: the samples' bits through 64-bit FNV-1a, so that one changed
+// sample anywhere changes the line.
+bool dumpPianoZones (const juce::File& folder)
+{
+    juce::MemoryOutputStream out;
+    const auto& table = ruzel::pianoZones();
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const auto& zone = table[i];
+        juce::uint64 hash = 14695981039346656037ull;
+        for (int c = 0; c < zone.samples.getNumChannels(); ++c)
+        {
+            const auto* bytes = reinterpret_cast<const unsigned char*> (zone.samples.getReadPointer (c));
+            for (size_t b = 0; b < (size_t) zone.samples.getNumSamples() * sizeof (float); ++b)
+                hash = (hash ^ bytes[b]) * 1099511628211ull;
+        }
+        out << juce::String ((int) i) << " note " << zone.note << (zone.hard ? " hard " : " soft ")
+            << juce::String (zone.sampleRate) << " Hz, " << zone.samples.getNumChannels() << " x "
+            << zone.samples.getNumSamples() << " samples, " << juce::String::toHexString ((juce::int64) hash) << "\n";
+    }
+    return write (folder.getChildFile ("piano-zones.txt"), out);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -218,7 +243,7 @@ int main (int argc, char** argv)
 
     ruzel::pianoZones();  // decoded before any block, as the processor does
 
-    bool ok = true;
+    bool ok = dumpPianoZones (folder);
     for (int flavour = 0; flavour < 10; ++flavour)
         ok = ok && dumpEngine (folder, flavour, 2, false) && dumpEngine (folder, flavour, 1, false)
                 && dumpEngine (folder, flavour, 2, true);

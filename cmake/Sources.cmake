@@ -32,6 +32,7 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../ui/Tour.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/AboutText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/AboutBox.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/Logo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/Wordmark.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../editor/ChordsEditorActions.cpp

@@ -6,10 +6,10 @@
 #include "../ui/Colours.h"
 #include "../ui/HardwareLookAndFeel.h"
 #include "../ui/HardwarePrimitives.h"
+#include "../ui/Logo.h"
 #include "../ui/Preferences.h"
 #include "../ui/UpdateCheck.h"
 
-#include <BinaryData.h>
 
 namespace
 {
@@ -63,7 +63,7 @@ ChordsEditor::ChordsEditor (ChordsProcessor& p)
         });
     }
 
-    logo = juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize);
+    logo = ui::logoImage();
 
     addCards();
 

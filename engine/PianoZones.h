@@ -18,8 +18,9 @@ struct PianoZone
 };
 
 // The process-wide zone table, ascending by note. The first call decodes every
-// recording (on whichever thread calls first; a concurrent caller waits); later calls
-// return at once, and the table never changes afterwards, so any thread may read it.
+// recording (on whichever thread calls first, helped by a few threads of its own that
+// are gone when it returns; a concurrent caller waits); later calls return at once, and
+// the table never changes afterwards, so any thread may read it.
 const std::vector<PianoZone>& pianoZones();
 
 // The zone for a note at a velocity (the velocity byte / 127) from the table: the

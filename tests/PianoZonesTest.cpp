@@ -3,7 +3,16 @@
 #include "engine/ChordsProcessor.h"
 #include "engine/PianoZones.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <PianoData.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace
 {
@@ -15,7 +24,79 @@ ruzel::PianoZone zone (int note, bool hard)
     z.sampleRate = 44100.0;
     return z;
 }
+// What the framework's own Ogg reader makes of every recording, ascending by note: the
+// reference the table must equal sample for sample.
+std::vector<ruzel::PianoZone> referenceTable()
+{
+    juce::OggVorbisAudioFormat format;
+    std::vector<ruzel::PianoZone> table;
+    for (int i = 0; i < PianoData::namedResourceListSize; ++i)
+    {
+        const juce::String name (PianoData::namedResourceList[i]);
+        int size = 0;
+        const auto* data = PianoData::getNamedResource (PianoData::namedResourceList[i], size);
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            format.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+        if (reader == nullptr)
+            continue;
+        auto z = zone (name.retainCharacters ("0123456789").getIntValue(), ! name.containsIgnoreCase ("soft"));
+        z.sampleRate = reader->sampleRate;
+        z.samples.setSize (1, (int) reader->lengthInSamples);
+        reader->read (&z.samples, 0, (int) reader->lengthInSamples, 0, true, false);
+        table.push_back (std::move (z));
+    }
+    std::sort (table.begin(), table.end(), [] (const auto& a, const auto& b) { return a.note < b.note; });
+    return table;
+}
+
+bool sameZones (const std::vector<ruzel::PianoZone>& a, const std::vector<ruzel::PianoZone>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const auto& x = a[i];
+        const auto& y = b[i];
+        if (x.note != y.note || x.hard != y.hard || x.sampleRate != y.sampleRate
+            || x.samples.getNumChannels() != y.samples.getNumChannels()
+            || x.samples.getNumSamples() != y.samples.getNumSamples()
+            || std::memcmp (x.samples.getReadPointer (0), y.samples.getReadPointer (0),
+                            sizeof (float) * (size_t) x.samples.getNumSamples()) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Two threads ask for the table at the same moment in a process that has not decoded it
+// yet; exits 0 when both got the one table and it is the reference, sample for sample.
+[[noreturn]] void firstUseFromTwoThreads()
+{
+    std::atomic<int> ready { 0 };
+    const std::vector<ruzel::PianoZone>* seen[2] = {};
+    auto ask = [&] (int i)
+    {
+        ++ready;
+        while (ready.load() < 2) {}
+        seen[i] = &ruzel::pianoZones();
+    };
+    std::thread a (ask, 0), b (ask, 1);
+    a.join();
+    b.join();
+
+    if (seen[0] != seen[1])
+        std::_Exit (1);
+    std::_Exit (sameZones (*seen[0], referenceTable()) ? 0 : 2);
+}
 } // namespace
+
+// In a fresh process of its own (the death-test machinery re-runs this program), so the
+// decode really is the first.
+TEST (PianoZonesDeathTest, FirstUseFromTwoThreadsGivesOneTableEqualToTheFrameworkDecode)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (firstUseFromTwoThreads(), ::testing::ExitedWithCode (0), "")
+        << "1: the threads got different tables; 2: the table differs from the framework's decode";
+}
 
 TEST (PianoZones, DecodeEveryRecordingOnceForTheWholeProcess)
 {

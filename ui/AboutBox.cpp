@@ -1,14 +1,13 @@
 #include "AboutBox.h"
 
-#include <BinaryData.h>
-
 #include "Colours.h"
 #include "Fonts.h"
+#include "Logo.h"
 
 namespace ui
 {
 AboutComponent::AboutComponent (const juce::String& text)
-    : logo (juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize))
+    : logo (logoImage())
 {
     body.setMultiLine (true, true);
     body.setReadOnly (true);
