@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,7 +47,7 @@ Verdict inspect (const juce::File& file)
 {
     struct stat info {};
     if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return errno == ENOENT ? Verdict::missing : Verdict::damaged;
+        return errno == ENOENT || errno == ENOTDIR ? Verdict::missing : Verdict::damaged;
 
     if (S_ISLNK (info.st_mode) && ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return Verdict::damaged;
