@@ -106,10 +106,23 @@ TEST_F (TourTest, ButtonsOnTheFirstMiddleAndLastSteps)
     EXPECT_EQ (skip.getWidth(), 140);
     EXPECT_EQ (back.getRight(), next.getX() - 8);
 
+    // A disabled Back looks it: the key alone, over nothing, at about half the strength.
+    const auto meanAlpha = [] (juce::Component& c)
+    {
+        const auto image = c.createComponentSnapshot (c.getLocalBounds());
+        double sum = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                sum += image.getPixelAt (x, y).getAlpha();
+        return sum / (double) (image.getWidth() * image.getHeight());
+    };
+    const auto disabledBack = meanAlpha (back);
+
     next.triggerClick();
     pump();
     EXPECT_EQ (o.getCurrentStep(), 1);
     EXPECT_TRUE (back.isEnabled());
+    EXPECT_NEAR (disabledBack / meanAlpha (back), 0.5, 0.03);
     EXPECT_EQ (o.headerText(), "2 OF 3");
 
     next.triggerClick();
