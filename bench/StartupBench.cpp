@@ -32,7 +32,7 @@ namespace
 const char* const phases[] = { "framework", "decode", "processor", "editor", "paint" };
 
 const char* const phaseLabels[] = {
-    "framework start (message manager)",
+    "framework start (messages, desktop)",
     "piano decode",
     "processor construction, zones decoded",
     "editor construction",
@@ -61,6 +61,7 @@ int oneStart()
 {
     Stopwatch watch;
     juce::ScopedJuceInitialiser_GUI gui;
+    juce::Desktop::getInstance();  // the wrapper's window system is up before the processor
     watch.lap (phases[0]);
 
     {

@@ -122,6 +122,7 @@ void runShared (int count, const std::function<void (int)>& job)
         std::function<void()> work;
     };
 
+    // Four threads in all: more were hardly quicker and cost more CPU time.
     const int helpers = std::min ({ juce::SystemStats::getNumCpus() - 1, 3, count - 1 });
     std::vector<std::unique_ptr<Helper>> threads;
     for (int i = 0; i < helpers; ++i)
