@@ -5,8 +5,13 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if JUCE_LINUX
+ #include <sys/mman.h>
+#endif
 
 namespace ui
 {
@@ -88,10 +93,6 @@ bool readRows (png_structp png, png_infop info, const Header& h, png_bytep row,
         {
             for (png_uint_32 x = 0; x < h.width; ++x, src += 4, out += dest.pixelStride)
             {
-                // A transparent pixel stays as the cleared image has it; its page is
-                // then never touched.
-                if (src[3] == 0)
-                    continue;
                 auto* p = reinterpret_cast<juce::PixelARGB*> (out);
                 p->setARGB (src[3], src[0], src[1], src[2]);
                 p->premultiply();
@@ -106,6 +107,20 @@ bool readRows (png_structp png, png_infop info, const Header& h, png_bytep row,
 
     png_read_end (png, info);
     return true;
+}
+// A large image's first touch, page by page, costs more than decoding into it; where the
+// kernel offers huge pages for the whole 2 MiB stretches inside it, ask for them.
+void backWithHugePages (void* data, size_t size)
+{
+   #if JUCE_LINUX && defined (MADV_HUGEPAGE)
+    constexpr std::uintptr_t hugePage = (std::uintptr_t) 2 << 20;
+    const auto start = ((std::uintptr_t) data + hugePage - 1) & ~(hugePage - 1);
+    const auto end = ((std::uintptr_t) data + size) & ~(hugePage - 1);
+    if (end > start)
+        madvise (reinterpret_cast<void*> (start), end - start, MADV_HUGEPAGE);
+   #else
+    juce::ignoreUnused (data, size);
+   #endif
 }
 } // namespace
 
@@ -134,7 +149,9 @@ juce::Image decodePng (const void* data, size_t size)
             return juce::ImageFileFormat::loadFrom (data, size);
         }
 
-        image = juce::Image (h.alpha ? juce::Image::ARGB : juce::Image::RGB, (int) h.width, (int) h.height, true);
+        // Every pixel of an ARGB image is written below, so it need not be cleared first
+        // (an RGB one's rows may have padding, which is left cleared).
+        image = juce::Image (h.alpha ? juce::Image::ARGB : juce::Image::RGB, (int) h.width, (int) h.height, ! h.alpha);
         image.getProperties()->set ("originalImageHadAlpha", image.hasAlphaChannel());
         h.alpha = image.hasAlphaChannel();
 
@@ -142,6 +159,7 @@ juce::Image decodePng (const void* data, size_t size)
         bool ok = false;
         {
             juce::Image::BitmapData dest (image, juce::Image::BitmapData::writeOnly);
+            backWithHugePages (dest.data, dest.size);
             ok = readRows (png, info, h, row.data(), dest);
         }
         if (! ok)
