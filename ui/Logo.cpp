@@ -122,9 +122,8 @@ void backWithHugePages (void* data, size_t size)
     juce::ignoreUnused (data, size);
    #endif
 }
-} // namespace
 
-juce::Image decodePng (const void* data, size_t size)
+juce::Image decode (const void* data, size_t size, bool ownData)
 {
     auto* png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
     if (png == nullptr)
@@ -135,6 +134,14 @@ juce::Image decodePng (const void* data, size_t size)
         png_destroy_read_struct (&png, nullptr, nullptr);
         return {};
     }
+
+   #ifdef PNG_IGNORE_ADLER32
+    // Bytes built into the program need no checksum over their few megabytes of pixels.
+    if (ownData)
+        png_set_option (png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+   #else
+    juce::ignoreUnused (ownData);
+   #endif
 
     PngSource source { static_cast<const unsigned char*> (data), size, 0 };
     png_set_read_fn (png, &source, readPngBytes);
@@ -170,6 +177,13 @@ juce::Image decodePng (const void* data, size_t size)
     return image;
 }
 
+} // namespace
+
+juce::Image decodePng (const void* data, size_t size)
+{
+    return decode (data, size, false);
+}
+
 juce::Image logoImage()
 {
     // The key juce::ImageCache::getFromMemory gives the same data.
@@ -177,7 +191,7 @@ juce::Image logoImage()
     auto image = juce::ImageCache::getFromHashCode (key);
     if (! image.isValid())
     {
-        image = decodePng (BinaryData::logo_png, (size_t) BinaryData::logo_pngSize);
+        image = decode (BinaryData::logo_png, (size_t) BinaryData::logo_pngSize, true);
         if (image.isValid())
             juce::ImageCache::addImageToCache (image, key);
     }
