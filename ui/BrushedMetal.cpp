@@ -57,25 +57,48 @@ void panelMetal (juce::Graphics& g, juce::Rectangle<float> area, float r)
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (roundedRect (area, r));
 
-        auto sheen = [&g, area] (const juce::ColourGradient& gradient)
+        // Each sheen is clear (leaves the pixel as it is) over most of the panel, so it is
+        // filled only where it may not be: a few units beyond its reach, which is the same
+        // picture at any scale the panel is drawn at, for a fraction of the work.
+        auto sheen = [&g, area] (const juce::ColourGradient& gradient, juce::Rectangle<float> reach)
         {
+            const auto part = area.getIntersection (reach.expanded (3.0f));
+            if (part.isEmpty())
+                return;
             g.setGradientFill (gradient);
-            g.fillRect (area);
+            g.fillRect (part);
         };
 
-        sheen (radial (panelSheenLeft, x + 0.3f * w, y - 0.15f * h, clearWhite, x + 0.8f * w, y - 0.15f * h));
-        sheen (radial (panelSheenBlue, x + 0.88f * w, y + 1.18f * h, clearWhite, x + 0.3f * w, y + 0.55f * h));
-        sheen (radial (panelSheenRight, x + w, y - 0.08f * h, clearWhite, x + 0.55f * w, y + 0.3f * h));
+        // A radial sheen reaches as far as its circle.
+        auto radialSheen = [&sheen] (juce::Colour from, float x1, float y1, float x2, float y2)
+        {
+            const auto radius = juce::Point<float> (x1, y1).getDistanceFrom ({ x2, y2 });
+            sheen (radial (from, x1, y1, clearWhite, x2, y2),
+                   juce::Rectangle<float> (x1 - radius, y1 - radius, 2.0f * radius, 2.0f * radius));
+        };
+
+        radialSheen (panelSheenLeft, x + 0.3f * w, y - 0.15f * h, x + 0.8f * w, y - 0.15f * h);
+        radialSheen (panelSheenBlue, x + 0.88f * w, y + 1.18f * h, x + 0.3f * w, y + 0.55f * h);
+        radialSheen (panelSheenRight, x + w, y - 0.08f * h, x + 0.55f * w, y + 0.3f * h);
 
         juce::ColourGradient across (clearWhite, x + 0.3f * w, y, clearWhite, x + 0.9f * w, y, false);
         across.addColour (0.42, panelAcrossPeak);
         across.addColour (0.7, panelAcrossTail);
-        sheen (across);
+        sheen (across, juce::Rectangle<float> (x + 0.3f * w, y, 0.6f * w, h));
 
+        // Shading at the top and the foot, clear from a fifth of the way down to four fifths.
         auto down = juce::ColourGradient::vertical (panelDownTop, panelDownBottom, area);
         down.addColour (0.2, clearWhite);
         down.addColour (0.8, clearWhite);
-        sheen (down);
+        if (0.6f * h > 8.0f)
+        {
+            sheen (down, juce::Rectangle<float> (x, y, w, 0.2f * h));
+            sheen (down, juce::Rectangle<float> (x, y + 0.8f * h, w, 0.2f * h));
+        }
+        else
+        {
+            sheen (down, area);  // the two would overlap
+        }
 
         g.setGradientFill (juce::ColourGradient::vertical (clear, y + h - 10.0f, panelFootShade, y + h));
         g.fillRect (juce::Rectangle<float> (x, y + h - 10.0f, w, 10.0f));
