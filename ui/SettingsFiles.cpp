@@ -146,11 +146,12 @@ juce::String damagedSettingsMessage (const std::vector<DamagedSettingsFile>& dam
                        : "Couldn't read " + path + ", and it could not be moved aside: it was left as it is and will not be written over");
     }
 
-    const auto defaults = juce::String (JucePlugin_Name) + " started with default settings.";
+    // Only what the damaged file held is lost: the other file, when healthy, was read.
+    const auto started = juce::String (JucePlugin_Name) + " started without the settings ";
     if (lines.size() == 1)
-        return lines[0] + "; " + defaults;
+        return lines[0] + "; " + started + "it held.";
 
-    return lines.joinIntoString (".\n") + ".\n\n" + defaults;
+    return lines.joinIntoString (".\n") + ".\n\n" + started + "they held.";
 }
 
 void showDamagedSettingsAlert()

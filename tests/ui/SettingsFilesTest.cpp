@@ -236,12 +236,13 @@ TEST_F (SettingsFiles, TheMessageNamesEachFileAndItsCopy)
 {
     EXPECT_EQ (ui::damagedSettingsMessage ({ { file, copy } }),
                "Couldn't read \"" + file.getFullPathName() + "\". It was kept as \"" + copy.getFullPathName()
-                   + "\"; Ruzel Tarvolin started with default settings.");
+                   + "\"; Ruzel Tarvolin started without the settings it held.");
 
     const auto other = folder.getChildFile ("Ruzel.settings");
     const auto both = ui::damagedSettingsMessage ({ { file, copy }, { other, {} } });
     EXPECT_TRUE (both.contains (copy.getFullPathName()));
     EXPECT_TRUE (both.contains ("\"" + other.getFullPathName() + "\", and it could not be moved aside"));
+    EXPECT_TRUE (both.endsWith ("started without the settings they held."));
 }
 
 TEST_F (SettingsFiles, AWriteFailureSaysWhatIsInTheWay)
