@@ -9,14 +9,14 @@ RUZEL_APP="$RUZEL_BUILD_DIR/RuzelTarvolin_artefacts/Release/Standalone/Ruzel Tar
 
 # What the build needs. juce-modules-source brings JUCE and its CMake package
 # (with juceaide); the -dev packages are the headers the modules compile against,
-# and Expat checks saved states.
+# Expat checks saved states and the settings files, nlohmann-json reads the update document.
 RUZEL_BUILD_PACKAGES=(
     cmake g++ make pkg-config
     juce-modules-source
     libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev
     libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
     libvorbis-dev libogg-dev libflac-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
-    libexpat1-dev
+    libexpat1-dev nlohmann-json3-dev
 )
 
 # Extra for the tests: GoogleTest, a virtual display for the GUI tests; for the
