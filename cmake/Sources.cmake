@@ -21,6 +21,8 @@ set(RUZEL_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/../ui/Knob.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/HardwareLookAndFeel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/UpdateCheck.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/UpdateDocument.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/HttpFetch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/BrowserLaunch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/Preferences.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../ui/SettingsFiles.cpp

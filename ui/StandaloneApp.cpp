@@ -11,6 +11,7 @@
 
 #include "SettingsFiles.h"
 #include "StateSaveSchedule.h"
+#include "UpdateCheck.h"
 
 #include <cerrno>
 #include <csignal>
@@ -98,6 +99,7 @@ public:
 
     void shutdown() override
     {
+        ui::cancelUpdateChecks();  // no check may outlive the message manager
         stopTimer();
         if (stopSignalPipe[0] >= 0)
             juce::LinuxEventLoop::unregisterFdCallback (stopSignalPipe[0]);

@@ -2,12 +2,18 @@
 
 #include "BrowserLaunch.h"
 
-#include <atomic>
+#include <algorithm>
+#include <chrono>
 #include <climits>
-#include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #ifndef RUZEL_UPDATE_HOST
  #error "RUZEL_UPDATE_HOST is set by the build (CMake cache variable of the same name)"
@@ -20,31 +26,43 @@ namespace
 // A plain literal: productPage also builds the about text during static initialisation.
 constexpr const char* secureScheme = "https://";
 
-constexpr int maxPageBytes = 2048;
-constexpr int maxVersionLength = 32;
+constexpr std::size_t maxPageBytes = 2048;
+constexpr std::size_t maxVersionBytes = 32;
 
-bool isDigit (juce::juce_wchar c)      { return c >= '0' && c <= '9'; }
-bool isAlpha (juce::juce_wchar c)      { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isOneOf (juce::juce_wchar c, const char* set) { return c > 0 && c < 128 && std::strchr (set, (int) c) != nullptr; }
-bool isUnreserved (juce::juce_wchar c) { return isAlpha (c) || isDigit (c) || isOneOf (c, "-._~"); }
-bool isSubDelim (juce::juce_wchar c)   { return isOneOf (c, "!$&'()*+,;="); }
+// The address rules work on bytes: a byte of 0x80 or more is in none of these sets.
+bool isDigit (char c)      { return c >= '0' && c <= '9'; }
+bool isAlpha (char c)      { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isHexDigit (char c)   { return isDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isOneOf (char c, const char* set) { return c != 0 && std::strchr (set, c) != nullptr; }
+bool isUnreserved (char c) { return isAlpha (c) || isDigit (c) || isOneOf (c, "-._~"); }
+bool isSubDelim (char c)   { return isOneOf (c, "!$&'()*+,;="); }
+
+bool startsWith (std::string_view text, std::string_view start)
+{
+    return text.substr (0, start.size()) == start;
+}
+
+template <typename Allowed>
+bool allOf (std::string_view text, Allowed allowed)
+{
+    return std::all_of (text.begin(), text.end(), allowed);
+}
 
 // Whether `text` is made of `allowed` characters and of "%" followed by two hex digits
 // (RFC 3986's pct-encoded), and nothing else.
 template <typename Allowed>
-bool consistsOf (const juce::String& text, Allowed allowed)
+bool consistsOf (std::string_view text, Allowed allowed)
 {
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    for (std::size_t i = 0; i < text.size(); ++i)
     {
-        const auto c = p.getAndAdvance();
-
-        if (c == '%')
+        if (text[i] == '%')
         {
-            for (int digit = 0; digit < 2; ++digit)
-                if (p.isEmpty() || juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance()) < 0)
-                    return false;
+            if (text.size() - i < 3 || ! isHexDigit (text[i + 1]) || ! isHexDigit (text[i + 2]))
+                return false;
+
+            i += 2;
         }
-        else if (! allowed (c))
+        else if (! allowed (text[i]))
         {
             return false;
         }
@@ -54,247 +72,214 @@ bool consistsOf (const juce::String& text, Allowed allowed)
 }
 
 // RFC 3986's host: a bracketed IP literal, or a registered name (or IPv4 address).
-bool isHost (const juce::String& host)
+bool isHost (std::string_view host)
 {
-    if (host.startsWithChar ('['))
-        return host.length() > 2 && host.endsWithChar (']')
-            && host.substring (1, host.length() - 1)
-                   .containsOnly ("0123456789abcdefABCDEF:.");
+    if (startsWith (host, "["))
+        return host.size() > 2 && host.back() == ']'
+            && allOf (host.substr (1, host.size() - 2),
+                      [] (char c) { return isHexDigit (c) || c == ':' || c == '.'; });
 
-    return host.isNotEmpty()
-        && consistsOf (host, [] (juce::juce_wchar c) { return isUnreserved (c) || isSubDelim (c); });
+    return ! host.empty()
+        && consistsOf (host, [] (char c) { return isUnreserved (c) || isSubDelim (c); });
 }
 
 // The authority part of an https address: a host and an optional ":port", no user-info.
-bool isAuthority (const juce::String& authority)
+bool isAuthority (std::string_view authority)
 {
-    if (authority.containsChar ('@'))
+    if (authority.find ('@') != std::string_view::npos)
         return false;
 
-    const auto hostEnd = authority.startsWithChar ('[') ? authority.indexOfChar (']') + 1
-                                                        : authority.indexOfChar (':');
-    if (hostEnd <= 0)
-        return hostEnd < 0 && isHost (authority);
+    const auto hostEnd = startsWith (authority, "[") ? authority.find (']') : authority.find (':');
 
-    const auto port = authority.substring (hostEnd);
-    return isHost (authority.substring (0, hostEnd))
-        && (port.isEmpty() || (port.startsWithChar (':') && port.substring (1).containsOnly ("0123456789")));
+    if (hostEnd == std::string_view::npos)
+        return ! startsWith (authority, "[") && isHost (authority);
+
+    // A bracketed host ends after its "]".
+    const auto portStart = startsWith (authority, "[") ? hostEnd + 1 : hostEnd;
+    const auto port = authority.substr (portStart);
+
+    return portStart > 0 && isHost (authority.substr (0, portStart))
+        && (port.empty() || (port[0] == ':' && allOf (port.substr (1), isDigit)));
 }
 
 // Path, query and fragment: RFC 3986's pchar and "/", plus "?" after the query begins; one
 // "#" at most.
-bool isPathQueryAndFragment (const juce::String& rest)
+bool isPathQueryAndFragment (std::string_view rest)
 {
-    const auto pchar = [] (juce::juce_wchar c)
+    const auto pchar = [] (char c)
     {
         return isUnreserved (c) || isSubDelim (c) || c == ':' || c == '@' || c == '/';
     };
-    const auto queryChar = [pchar] (juce::juce_wchar c) { return pchar (c) || c == '?'; };
+    const auto queryChar = [pchar] (char c) { return pchar (c) || c == '?'; };
 
-    const auto beforeFragment = rest.upToFirstOccurrenceOf ("#", false, false);
-    const auto fragment = rest.fromFirstOccurrenceOf ("#", false, false);
-    const auto path = beforeFragment.upToFirstOccurrenceOf ("?", false, false);
-    const auto query = beforeFragment.fromFirstOccurrenceOf ("?", false, false);
+    const auto hash = rest.find ('#');
+    const auto beforeFragment = rest.substr (0, hash);
+    const auto fragment = hash == std::string_view::npos ? std::string_view() : rest.substr (hash + 1);
+    const auto question = beforeFragment.find ('?');
+    const auto path = beforeFragment.substr (0, question);
+    const auto query = question == std::string_view::npos ? std::string_view() : beforeFragment.substr (question + 1);
 
     return consistsOf (path, pchar) && consistsOf (query, queryChar) && consistsOf (fragment, queryChar);
 }
 
-// A version as the alert shows it and the comparison reads it: digits and dots only,
-// beginning with a digit, short.
-bool isUsableVersion (const juce::String& version)
+// The bytes a juce::String holds, up to its terminating zero. Not getNumBytesAsUTF8: that
+// re-encodes what it decodes, and under-counts bytes the framework took in ill-formed.
+std::string_view bytesOf (const juce::String& text)
 {
-    return version.length() <= maxVersionLength && isDigit (version[0])
-        && version.containsOnly ("0123456789.");
+    const auto* raw = text.toRawUTF8();
+    return { raw, std::strlen (raw) };
 }
 
-// The text of a "version" value. Strings as they are, integers by their digits. The reader
-// keeps any number with a point or an exponent as a double and forgets how it was
-// written: a fraction is taken by the framework's text of it (0.8 gives "0.8"), while a
-// whole one is refused, since 1e5 and 100000.0 can no longer be told apart. Anything else
-// (true, null, arrays, objects) has no text here.
-juce::String versionText (const juce::var& value)
+// Blanks as the framework's trim() sees them: space, tab, line ends, vertical tab, form feed.
+std::string_view trimmed (std::string_view text)
 {
-    if (value.isString() || value.isInt() || value.isInt64())
-        return value.toString();
+    const auto isBlank = [] (char c) { return c == ' ' || (c >= 9 && c <= 13); };
 
-    if (value.isDouble())
-    {
-        const auto number = static_cast<double> (value);
+    while (! text.empty() && isBlank (text.front()))
+        text.remove_prefix (1);
 
-        if (std::isfinite (number) && number != std::floor (number))
-            return value.toString();
-    }
+    while (! text.empty() && isBlank (text.back()))
+        text.remove_suffix (1);
 
-    return {};
+    return text;
 }
 
-// Whether the framework's JSON reader can take `text` without harm. It recurses once per
-// array and object, so the nesting is held to maxUpdateDocumentDepth; and it gathers a
-// number's integer part in a 64-bit integer and its exponent in an int, with no check for
-// overflow, so those are held to 18 and 9 digits, and a minus sign must be followed by a
-// digit (the reader takes whatever character follows it as the first digit). The scan
-// reads the same characters as the reader and skips strings the way it does: in double
-// or single quotes, a backslash escaping the next character. Where the two could differ
-// (a stray quote or sign), the reader stops with a syntax error at that point, so the
-// scan never counts less than the reader meets.
-bool fitsTheJsonReader (const juce::String& text)
+// The scheme of an address ("https" of "https://host/x"); all of it when it has none.
+std::string_view schemeOf (std::string_view address)
 {
-    enum class Number { none, integer, fraction, exponent };
-
-    auto depth = 0;
-    juce::juce_wchar quote = 0;  // inside a string: the quote that ends it
-    auto number = Number::none;
-    auto digits = 0;
-    auto afterMinus = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-
-        if (quote != 0)
-        {
-            if (c == quote)
-                quote = 0;
-            else if (c == '\\' && ! p.isEmpty())
-                p.getAndAdvance();
-
-            continue;
-        }
-
-        if (number != Number::none)
-        {
-            if (isDigit (c))
-            {
-                const auto limit = number == Number::integer ? 18 : number == Number::exponent ? 9 : INT_MAX;
-
-                if (++digits > limit)
-                    return false;
-
-                continue;
-            }
-
-            if (c == '.' && number == Number::integer)
-            {
-                number = Number::fraction;
-                continue;
-            }
-
-            if ((c == 'e' || c == 'E') && number != Number::exponent)
-            {
-                number = Number::exponent;
-                digits = 0;
-                continue;
-            }
-
-            if ((c == '+' || c == '-') && number == Number::exponent && digits == 0)
-                continue;
-
-            number = Number::none;
-        }
-
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-            continue;
-
-        if (afterMinus && ! isDigit (c))
-            return false;
-
-        afterMinus = false;
-
-        if (isDigit (c))
-        {
-            number = Number::integer;
-            digits = 1;
-        }
-        else if (c == '-')
-        {
-            afterMinus = true;
-        }
-        else if (c == '"' || c == '\'')
-        {
-            quote = c;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxUpdateDocumentDepth)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-        {
-            depth = juce::jmax (0, depth - 1);
-        }
-    }
-
-    return true;
+    return address.substr (0, address.find ("://"));
 }
 
 // The scheme and authority of an address ("https://host:port"), empty when it has none.
-juce::String originOf (const juce::String& address)
+std::string_view originOf (std::string_view address)
 {
-    const auto schemeEnd = address.indexOf ("://");
+    const auto schemeEnd = address.find ("://");
 
-    if (schemeEnd <= 0)
+    if (schemeEnd == 0 || schemeEnd == std::string_view::npos)
         return {};
 
-    auto end = address.length();
-
-    for (const auto delimiter : { '/', '?', '#' })
-    {
-        const auto at = address.indexOfChar (schemeEnd + 3, delimiter);
-
-        if (at >= 0)
-            end = juce::jmin (end, at);
-    }
-
-    return address.substring (0, end);
+    return address.substr (0, address.find_first_of ("/?#", schemeEnd + 3));
 }
 
-// Cancels a stream once the deadline has passed: the framework's stream bounds the
-// connection and a stalled transfer, but not a whole transfer whose bytes trickle in, and a
-// server may send a few bytes now and then for ever. cancel() is the framework's way to end
-// a blocking connect or read from another thread.
-class StreamDeadline : private juce::Thread
+// The checks whose threads have not been joined yet. A finished check is joined when the
+// next one starts; cancelAll ends them all. The list is never destroyed: a thread left
+// to end by itself may report to it after the app's statics are gone.
+class RunningChecks
 {
 public:
-    StreamDeadline (juce::WebInputStream& streamToWatch, double deadlineMs)
-        : juce::Thread ("update fetch deadline"), stream (streamToWatch), deadline (deadlineMs)
-    {}
-
-    ~StreamDeadline() override
+    struct Check
     {
-        stopThread (-1);
+        FetchCancellation cancellation;
+        std::thread thread;
+        bool ended = false;  // under the list's lock
+    };
+
+    using Work = std::function<void (const std::shared_ptr<Check>&)>;
+
+    static RunningChecks& instance()
+    {
+        static auto* const checks = new RunningChecks();
+        return *checks;
     }
 
-    bool start()
+    // Runs `work` on a thread of its own. A check leaves the list only joined or
+    // detached, so the last reference to it, wherever it goes, never holds a joinable
+    // thread.
+    bool start (Work work)
     {
-        return startThread();
+        joinEnded();
+
+        const auto check = std::make_shared<Check>();
+        const std::scoped_lock guard (lock);
+
+        try
+        {
+            check->thread = std::thread ([this, check, task = std::move (work)]() mutable
+            {
+                task (check);
+                // Its copies of the check's texts and callback go before it counts as ended.
+                task = nullptr;
+                markEnded (*check);
+            });
+        }
+        catch (const std::system_error&)
+        {
+            return false;
+        }
+
+        checks.push_back (check);
+        return true;
     }
 
-    bool hasPassed() const
+    int cancelAll (int waitMs)
     {
-        return passed.load();
+        std::vector<std::shared_ptr<Check>> cancelled;
+        {
+            const std::scoped_lock guard (lock);
+            cancelled.swap (checks);
+        }
+
+        for (const auto& check : cancelled)
+            check->cancellation.cancel();
+
+        std::vector<bool> ended;
+        {
+            std::unique_lock guard (lock);
+            endedSignal.wait_for (guard, std::chrono::milliseconds (juce::jmax (0, waitMs)), [&cancelled]
+            {
+                return std::all_of (cancelled.begin(), cancelled.end(), [] (const auto& c) { return c->ended; });
+            });
+
+            for (const auto& check : cancelled)
+                ended.push_back (check->ended);
+        }
+
+        auto left = 0;
+
+        for (size_t i = 0; i < cancelled.size(); ++i)
+        {
+            if (ended[i])
+            {
+                cancelled[i]->thread.join();
+            }
+            else
+            {
+                cancelled[i]->thread.detach();
+                ++left;
+            }
+        }
+
+        return left;
     }
 
 private:
-    void run() override
+    RunningChecks() = default;
+
+    void markEnded (Check& check)
     {
-        while (! threadShouldExit())
-        {
-            const auto left = deadline - juce::Time::getMillisecondCounterHiRes();
-
-            if (left <= 0)
-            {
-                passed = true;
-                stream.cancel();
-                return;
-            }
-
-            wait ((int) std::ceil (left));
-        }
+        const std::scoped_lock guard (lock);
+        check.ended = true;
+        endedSignal.notify_all();
     }
 
-    juce::WebInputStream& stream;
-    const double deadline;
-    std::atomic<bool> passed { false };
+    void joinEnded()
+    {
+        std::vector<std::shared_ptr<Check>> finished;
+        {
+            const std::scoped_lock guard (lock);
+            const auto firstEnded = std::stable_partition (checks.begin(), checks.end(),
+                                                           [] (const auto& c) { return ! c->ended; });
+            finished.assign (firstEnded, checks.end());
+            checks.erase (firstEnded, checks.end());
+        }
+
+        for (const auto& check : finished)
+            check->thread.join();
+    }
+
+    std::mutex lock;
+    std::condition_variable endedSignal;
+    std::vector<std::shared_ptr<Check>> checks;
 };
 
 // atoi's reading of a part, without its undefined behaviour on overflow: out-of-range
@@ -306,19 +291,27 @@ int partValue (const juce::String& part)
 }
 } // namespace
 
-bool isAcceptablePage (const juce::String& page)
+bool isAcceptablePageBytes (std::string_view page)
 {
-    if (page.getNumBytesAsUTF8() > (size_t) maxPageBytes || ! page.startsWith (secureScheme))
+    if (page.size() > maxPageBytes || ! startsWith (page, secureScheme))
         return false;
 
-    const auto afterScheme = page.substring ((int) std::strlen (secureScheme));
-    auto authorityEnd = afterScheme.indexOfAnyOf ("/?#");
+    const auto afterScheme = page.substr (std::strlen (secureScheme));
+    const auto authorityEnd = std::min (afterScheme.find_first_of ("/?#"), afterScheme.size());
 
-    if (authorityEnd < 0)
-        authorityEnd = afterScheme.length();
+    return isAuthority (afterScheme.substr (0, authorityEnd))
+        && isPathQueryAndFragment (afterScheme.substr (authorityEnd));
+}
 
-    return isAuthority (afterScheme.substring (0, authorityEnd))
-        && isPathQueryAndFragment (afterScheme.substring (authorityEnd));
+bool isAcceptablePage (const juce::String& page)
+{
+    return isAcceptablePageBytes (bytesOf (page));
+}
+
+bool isUsableVersionBytes (std::string_view version)
+{
+    return ! version.empty() && version.size() <= maxVersionBytes && isDigit (version[0])
+        && allOf (version, [] (char c) { return isDigit (c) || c == '.'; });
 }
 
 juce::String updateHost()
@@ -336,8 +329,8 @@ juce::URL updateDocumentAddress()
     return juce::URL (juce::String (secureScheme) + updateHost() + "/updates/ruzel.json");
 }
 
-RedirectStep nextRedirect (const juce::String& current, int statusCode,
-                           const juce::String& location, int redirectsSoFar)
+RedirectStep nextRedirect (std::string_view current, int statusCode, std::string_view location,
+                           int redirectsSoFar)
 {
     using Kind = RedirectStep::Kind;
 
@@ -348,76 +341,51 @@ RedirectStep nextRedirect (const juce::String& current, int statusCode,
     if (redirectsSoFar >= maxUpdateRedirects)
         return { Kind::giveUp, {} };
 
-    auto target = location.trim();
+    const auto reference = trimmed (location);
+    std::string target;
 
-    if (target.startsWith ("//"))
-        target = current.upToFirstOccurrenceOf ("://", false, false) + ":" + target;
-    else if (target.startsWithChar ('/'))
-        target = originOf (current) + target;
+    if (startsWith (reference, "//"))
+        target.append (schemeOf (current)).append (":");
+    else if (startsWith (reference, "/"))
+        target.append (originOf (current));
 
-    if (! isAcceptablePage (target))
+    target.append (reference);
+
+    if (! isAcceptablePageBytes (target))
         return { Kind::giveUp, {} };
 
-    return { Kind::follow, target };
+    return { Kind::follow, std::move (target) };
 }
 
-juce::String fetchUpdateDocument (const juce::URL& address, FetchLimits limits)
+std::string fetchUpdateDocument (const juce::URL& address, FetchLimits limits, FetchCancellation* cancel)
 {
-    const auto deadline = limits.totalMs > 0
-                            ? juce::Time::getMillisecondCounterHiRes() + limits.totalMs
-                            : std::numeric_limits<double>::infinity();
-    auto url = address;
+    HttpRequest request;
+    request.url = address.toString (true).toStdString();
+    request.connectionMs = juce::jmax (0, limits.connectionMs);
+    request.maxBodyBytes = (std::size_t) maxUpdateDocumentBytes;
+
+    // One deadline for the whole chain of requests.
+    if (limits.totalMs > 0)
+        request.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (limits.totalMs);
 
     for (int redirects = 0;; ++redirects)
     {
-        // No automatic redirects: each one is looked at here before it is followed.
-        juce::WebInputStream stream (url, false);
-        stream.withNumRedirectsToFollow (0);
+        auto response = fetchOnce (request, cancel);
 
-        if (limits.connectionMs > 0)
-            stream.withConnectionTimeout (limits.connectionMs);
-
-        StreamDeadline watchdog (stream, deadline);
-
-        // connect() also succeeds on a request that failed (refused, no name); isError tells.
-        if ((limits.totalMs > 0 && ! watchdog.start()) || ! stream.connect (nullptr)
-            || stream.isError() || watchdog.hasPassed())
+        // A body cut short (a cancel, a dropped connection, the deadline) is no document.
+        if (response.outcome != HttpResponse::Outcome::complete)
             return {};
 
-        const auto step = nextRedirect (url.toString (true), stream.getStatusCode(),
-                                        stream.getResponseHeaders()["Location"], redirects);
+        auto step = nextRedirect (request.url, (int) response.status, locationOf (response.headerLines),
+                                  redirects);
 
         if (step.kind == RedirectStep::Kind::giveUp)
             return {};
 
-        if (step.kind == RedirectStep::Kind::follow)
-        {
-            url = juce::URL::createWithoutParsing (step.address);
-            continue;
-        }
+        if (step.kind == RedirectStep::Kind::readBody)
+            return std::move (response.body);
 
-        // Read one byte past the limit, so an oversized body is told from one that fits.
-        juce::MemoryOutputStream body;
-        char buffer[8192];
-
-        while (body.getDataSize() <= (size_t) maxUpdateDocumentBytes)
-        {
-            const auto wanted = juce::jmin ((int) sizeof (buffer),
-                                            maxUpdateDocumentBytes + 1 - (int) body.getDataSize());
-            const auto got = stream.read (buffer, wanted);
-
-            if (got <= 0)
-                break;
-
-            body.write (buffer, (size_t) got);
-        }
-
-        // A body cut short (a cancel, a dropped connection) is no document.
-        if (watchdog.hasPassed() || stream.isError()
-            || body.getDataSize() > (size_t) maxUpdateDocumentBytes)
-            return {};
-
-        return juce::String::createStringFromData (body.getData(), (int) body.getDataSize());
+        request.url = std::move (step.address);
     }
 }
 
@@ -448,42 +416,12 @@ bool isNewerVersion (const juce::String& fetched, const juce::String& running)
     return false;
 }
 
-UpdateVerdict readUpdateDocument (const juce::String& body, const juce::String& slug)
-{
-    if (slug.isEmpty() || body.getNumBytesAsUTF8() > (size_t) maxUpdateDocumentBytes
-        || ! fitsTheJsonReader (body))
-        return {};
-
-    const auto root = juce::JSON::parse (body);
-
-    if (! root.isObject())
-        return {};
-
-    const auto product = root.getProperty (juce::Identifier (slug), {});
-
-    if (! product.isObject())
-        return {};
-
-    const auto version = versionText (product.getProperty ("version", {}));
-
-    if (! isUsableVersion (version))
-        return {};
-
-    const auto pageValue = product.getProperty ("page", {});
-    auto page = pageValue.isString() ? pageValue.toString() : juce::String();
-
-    if (! isAcceptablePage (page))
-        page = productPage (slug);
-
-    return { version, page };
-}
-
 UpdateAlert chooseUpdateAlert (const UpdateVerdict& verdict, const juce::String& slug,
                                const juce::String& appName, const juce::String& runningVersion)
 {
     UpdateAlert alert;
 
-    if (! isUsableVersion (verdict.version))
+    if (! isUsableVersionBytes (bytesOf (verdict.version)))
     {
         alert.okCancel = true;
         alert.icon = juce::MessageBoxIconType::WarningIcon;
@@ -543,19 +481,29 @@ bool startUpdateCheck (const juce::String& slug, const juce::String& appName,
                        const juce::String& runningVersion, const juce::URL& documentAddress,
                        std::function<void (const UpdateAlert&)> present, FetchLimits limits)
 {
-    return juce::Thread::launch ([slug, appName, runningVersion, documentAddress, limits,
-                                  present = std::move (present)]
+    return RunningChecks::instance().start ([slug, appName, runningVersion, documentAddress, limits,
+                                             present = std::move (present)] (const std::shared_ptr<RunningChecks::Check>& check)
     {
-        const auto verdict = readUpdateDocument (fetchUpdateDocument (documentAddress, limits),
-                                                 slug);
+        const auto body = fetchUpdateDocument (documentAddress, limits, &check->cancellation);
 
-        // With the message loop gone (quitting) the verdict is dropped unseen.
-        juce::MessageManager::callAsync ([verdict, slug, appName, runningVersion, present]
+        if (check->cancellation.isCancelled())
+            return;
+
+        const auto verdict = readUpdateDocument (body, slug);
+
+        // With the message loop gone (quitting) the verdict is dropped unseen; a cancel
+        // that comes while the message waits in the queue drops it too.
+        juce::MessageManager::callAsync ([check, verdict, slug, appName, runningVersion, present]
         {
-            if (present != nullptr)
+            if (present != nullptr && ! check->cancellation.isCancelled())
                 present (chooseUpdateAlert (verdict, slug, appName, runningVersion));
         });
     });
+}
+
+int cancelUpdateChecks (int waitMs)
+{
+    return RunningChecks::instance().cancelAll (waitMs);
 }
 
 void checkForUpdates (const juce::String& slug, const juce::String& appName,

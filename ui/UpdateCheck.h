@@ -1,8 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "HttpFetch.h"
 
 // The user-started update check: fetch the maker's small version document, compare it
 // with the running version and answer in an alert box that may open a download page.
@@ -18,6 +23,13 @@ namespace ui
 void checkForUpdates (const juce::String& slug, const juce::String& appName,
                       const juce::String& runningVersion);
 
+// Cancels every running check (see startUpdateCheck) and waits up to `waitMs` for their
+// threads to end; a cancelled check presents nothing. A thread still running after the
+// wait (a name look-up that will not be interrupted) is left to end by itself. Returns
+// how many were left so. The app calls this as it quits, while the message manager and
+// the framework are still there for a check's last steps. Message thread.
+int cancelUpdateChecks (int waitMs = 1000);
+
 // The maker's update host, a build setting (CMake cache variable RUZEL_UPDATE_HOST).
 juce::String updateHost();
 
@@ -27,30 +39,30 @@ juce::String productPage (const juce::String& slug);
 // https://<update host>/updates/ruzel.json: where the version document lives.
 juce::URL updateDocumentAddress();
 
-// Bodies longer than this are not version documents; reading stops there and the check
-// counts as failed.
+// Bodies longer than this are not version documents; reading stops one byte past it and
+// the check counts as failed.
 constexpr int maxUpdateDocumentBytes = 256 * 1024;
 
-// Documents nested deeper than this (arrays and objects) are refused unread: the
-// framework's JSON reader recurses once per level, and a deep enough document would
-// overflow the thread's stack.
+// Documents nested deeper than this (arrays and objects, the root counting as the first
+// level) are refused: nothing a version document needs lies that deep.
 constexpr int maxUpdateDocumentDepth = 64;
 
-// How long a fetch may take. connectionMs bounds the name look-up, the connection and its
-// handshake (whole seconds, rounded up; the framework then also gives up when fewer than
-// 100 bytes arrive in as many seconds); totalMs bounds the whole fetch, redirects and
-// body included, however slowly the bytes come. A value of 0 sets no limit.
+// How long a fetch may take. connectionMs bounds each request's name look-up, connection
+// and handshake (a request then also fails when fewer than 100 bytes a second arrive for
+// that long, rounded up to whole seconds); totalMs bounds the whole fetch, redirects and
+// bodies included, however slowly the bytes come. A value of 0 sets no limit.
 struct FetchLimits
 {
     int connectionMs = 10000;
     int totalMs = 20000;
 };
 
-// The body of a plain GET of `address`, or the empty string when no stream opens, the
-// server fails or stalls past the limits, a redirect is refused (see nextRedirect) or the
-// body exceeds maxUpdateDocumentBytes. Blocks, for no longer than limits.totalMs and about
-// a second; any thread.
-juce::String fetchUpdateDocument (const juce::URL& address, FetchLimits limits = {});
+// The body of a plain GET of `address`, as the bytes that arrived, following redirects
+// as nextRedirect decides; the empty string when a request fails or stalls past the
+// limits, a redirect is refused, the body exceeds maxUpdateDocumentBytes, or `cancel`
+// is cancelled. Blocks, for no longer than limits.totalMs; any thread.
+std::string fetchUpdateDocument (const juce::URL& address, FetchLimits limits = {},
+                                 FetchCancellation* cancel = nullptr);
 
 // At most this many redirects are followed on the way to the document.
 constexpr int maxUpdateRedirects = 5;
@@ -60,17 +72,18 @@ struct RedirectStep
 {
     enum class Kind { readBody, follow, giveUp };
     Kind kind = Kind::giveUp;
-    juce::String address;  // for follow: where to
+    std::string address;  // for follow: where to (an address isAcceptablePage accepts)
 };
 
-// The decision for a response with `statusCode` and `location` (its Location header,
-// empty when none) to a request for `current`, after `redirectsSoFar` redirects. A
-// redirect (301, 302, 303, 307, 308) is followed only to an acceptable https address (see
-// isAcceptablePage; a reference beginning with "/" or "//" is taken against `current`),
-// and only up to maxUpdateRedirects of them; any other redirect gives up. Every other
-// status reads the body.
-RedirectStep nextRedirect (const juce::String& current, int statusCode,
-                           const juce::String& location, int redirectsSoFar);
+// The decision for a response with `statusCode` and `location` (its Location header's
+// bytes, empty when none; see locationOf) to a request for `current`, after
+// `redirectsSoFar` redirects. A redirect (301, 302, 303, 307, 308) is followed only to an
+// acceptable https address (see isAcceptablePage; a reference beginning with "/" or "//"
+// is taken against `current`; blanks around it do not count), and only up to
+// maxUpdateRedirects of them; any other redirect gives up. Every other status reads the
+// body.
+RedirectStep nextRedirect (std::string_view current, int statusCode, std::string_view location,
+                           int redirectsSoFar);
 
 // A version's dot-separated parts as numbers: "0.10.0" gives 0, 10, 0; empty parts count
 // as parts ("1..2" gives 1, 0, 2), an empty text gives none; each part is read like the C
@@ -93,18 +106,30 @@ struct UpdateVerdict
 // ("https" exactly, a non-empty host with no user-info, an optional port of digits), at
 // most 2048 bytes, made only of the characters RFC 3986 allows where they stand (so no
 // spaces, quotes, backslashes, control bytes or non-ASCII; a "%" only before two hex
-// digits). Nothing is repaired: a page that fails is refused whole.
+// digits). Nothing is repaired: a page that fails is refused whole. The check reads the
+// bytes the string holds up to its terminating zero, whatever they are: a string the
+// framework made from unchecked bytes may hold ill-formed UTF-8, which is refused.
 bool isAcceptablePage (const juce::String& page);
 
-// Reads the document: a JSON object whose member `slug` is an object with a "version" and
-// an optional "page". The version, a string or a number, counts only when its text is at
-// most 32 digits and dots beginning with a digit ("0.8.0", "1.10"); a number with a
-// fraction is taken by its text (0.8 gives "0.8"), while a whole one written with a point
-// or an exponent (1e5, 1.0) is refused, its spelling being lost. The page is used only
-// when isAcceptablePage says so, the product page otherwise. A document that is too long
-// or too deep, or that holds a number too long for the framework's reader, is not read.
-// Anything unusable gives an empty verdict.
-UpdateVerdict readUpdateDocument (const juce::String& body, const juce::String& slug);
+// The same check over bytes, before any juce::String holds them.
+bool isAcceptablePageBytes (std::string_view page);
+
+// Whether `version` is a version as the alert shows it and the comparison reads it: at
+// most 32 bytes of digits and dots, beginning with a digit.
+bool isUsableVersionBytes (std::string_view version);
+
+// Reads the document's bytes as they arrived: strict JSON (RFC 8259, UTF-8, an optional
+// byte-order mark) whose root object's member `slug` is an object with a "version" and
+// an optional "page"; where a name repeats, the last one counts. The version, a string or
+// a number, counts only when isUsableVersionBytes accepts its text: a string as it is, an
+// integer by its digits, a fraction by its decimal text (0.8 and 0.10 as written; 8e-1
+// gives "0.8"), while a whole number written with a point or an exponent (1e5, 1.0) is
+// refused. The page is used only when isAcceptablePage says so, the product page
+// otherwise. A document that is longer than maxUpdateDocumentBytes, nested deeper than
+// maxUpdateDocumentDepth, not well-formed (ill-formed UTF-8, a lone surrogate escape, a
+// zero byte anywhere) or holding a number beyond a double's range is refused whole.
+// Anything unusable gives an empty verdict. Any thread.
+UpdateVerdict readUpdateDocument (std::string_view body, const juce::String& slug);
 
 // One of the check's three alert boxes, described rather than shown.
 struct UpdateAlert
@@ -132,9 +157,10 @@ void showUpdateAlert (const UpdateAlert& alert);
 bool openDownloadPage (const juce::String& page);
 
 // The check with both of its ends exchangeable: fetches `documentAddress` on a background
-// thread and hands the chosen alert to `present` on the message thread. checkForUpdates is
-// this with updateDocumentAddress(), the default limits and showUpdateAlert. Returns false
-// when the thread could not be started (nothing else happens then). Message thread.
+// thread and hands the chosen alert to `present` on the message thread, unless the check
+// is cancelled first (cancelUpdateChecks). checkForUpdates is this with
+// updateDocumentAddress(), the default limits and showUpdateAlert. Returns false when the
+// thread could not be started (nothing else happens then). Message thread.
 bool startUpdateCheck (const juce::String& slug, const juce::String& appName,
                        const juce::String& runningVersion, const juce::URL& documentAddress,
                        std::function<void (const UpdateAlert&)> present,

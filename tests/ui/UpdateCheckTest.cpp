@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -7,10 +8,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <sys/socket.h>
 
+#include <nlohmann/json.hpp>
+
+#include "ui/HttpFetch.h"
 #include "ui/UpdateCheck.h"
 
 namespace
@@ -28,10 +33,10 @@ juce::String documentWithVersion (const juce::String& version)
     return documentWith ("{ \"version\": \"" + version + "\", \"page\": \"https://dl.example/t\" }");
 }
 
-// A text as a JSON string, quotes and control characters escaped.
+// A text as a JSON string, quotes and control characters escaped, the rest as UTF-8.
 juce::String jsonString (const juce::String& text)
 {
-    return juce::JSON::toString (juce::var (text));
+    return juce::String::fromUTF8 (nlohmann::json (text.toStdString()).dump().c_str());
 }
 
 juce::String documentWithPage (const juce::String& pageMember)
@@ -50,11 +55,17 @@ juce::String documentWithDepth (int depth)
 
 enum class Answer { failure, update, upToDate };
 
-// What the background task hands the message thread for this body.
-ui::UpdateAlert alertFor (const juce::String& body)
+// What the background task hands the message thread for these bytes.
+ui::UpdateAlert alertFor (const std::string& body)
 {
     return ui::chooseUpdateAlert (ui::readUpdateDocument (body, "tarvolin"), "tarvolin", appName,
                                   running);
+}
+
+// The same for a text built here, as the UTF-8 bytes a server would send.
+ui::UpdateAlert alertFor (const juce::String& body)
+{
+    return alertFor (body.toStdString());
 }
 
 Answer answerOf (const ui::UpdateAlert& alert)
@@ -62,6 +73,11 @@ Answer answerOf (const ui::UpdateAlert& alert)
     if (alert.title == "Update Available")
         return Answer::update;
     return alert.okCancel ? Answer::failure : Answer::upToDate;
+}
+
+Answer answerFor (const std::string& body)
+{
+    return answerOf (alertFor (body));
 }
 
 Answer answerFor (const juce::String& body)
@@ -220,6 +236,59 @@ private:
     std::vector<std::unique_ptr<juce::StreamingSocket>> clients;
 };
 
+// A server on 127.0.0.1 that keeps the first bytes each connection sends, then hangs up.
+// A client that starts TLS sends a handshake record first (its first byte 0x16), so this
+// tells that an https address was contacted without a certificate to answer it.
+class FirstBytesRecorder : private juce::Thread
+{
+public:
+    FirstBytesRecorder() : juce::Thread ("first bytes")
+    {
+        if (listener.createListener (0, "127.0.0.1"))
+            startThread();
+    }
+
+    ~FirstBytesRecorder() override
+    {
+        stopThread (5000);
+    }
+
+    int port() const
+    {
+        return listener.getBoundPort();
+    }
+
+    std::vector<std::string> received() const
+    {
+        const std::scoped_lock lock (mutex);
+        return firstBytes;
+    }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            if (listener.waitUntilReady (true, 50) != 1)
+                continue;
+
+            if (std::unique_ptr<juce::StreamingSocket> client { listener.waitForNextConnection() })
+            {
+                char buffer[16] {};
+                const auto got = client->waitUntilReady (true, 2000) == 1
+                                   ? client->read (buffer, (int) sizeof (buffer), false) : 0;
+
+                const std::scoped_lock lock (mutex);
+                firstBytes.emplace_back (buffer, (size_t) juce::jmax (0, got));
+            }
+        }
+    }
+
+    juce::StreamingSocket listener;
+    mutable std::mutex mutex;
+    std::vector<std::string> firstBytes;
+};
+
 // Runs an update check against `address` and pumps the message loop until its alert comes
 // or `waitMs` have passed.
 std::optional<ui::UpdateAlert> checkAgainst (const juce::URL& address, ui::FetchLimits limits = {},
@@ -239,7 +308,7 @@ std::optional<ui::UpdateAlert> checkAgainst (const juce::URL& address, ui::Fetch
     return *shown;
 }
 
-struct LoopbackTest : ::testing::Test
+struct UpdateLoopback : ::testing::Test
 {
     // Loopback requests must never wander off to a proxy from the environment.
     static void SetUpTestSuite()
@@ -312,13 +381,13 @@ TEST (UpdateCheck, DocumentsThatFail)
 
     for (const auto& c : cases)
     {
-        const auto verdict = ui::readUpdateDocument (c.body, "tarvolin");
+        const auto verdict = ui::readUpdateDocument (c.body.toStdString(), "tarvolin");
         EXPECT_TRUE (verdict.version.isEmpty() && verdict.page.isEmpty()) << c.what;
         EXPECT_EQ (answerFor (c.body), Answer::failure) << c.what;
     }
 
     // A JSON number is taken by its text.
-    EXPECT_EQ (ui::readUpdateDocument (documentWith ("{ \"version\": 1.5 }"), "tarvolin").version, "1.5");
+    EXPECT_EQ (ui::readUpdateDocument (documentWith ("{ \"version\": 1.5 }").toStdString(), "tarvolin").version, "1.5");
 }
 
 TEST (UpdateCheck, OnlyAnHttpsPageIsKept)
@@ -337,8 +406,7 @@ TEST (UpdateCheck, OnlyAnHttpsPageIsKept)
     for (const auto& c : cases)
     {
         const auto body = documentWith (juce::String ("{ \"version\": \"0.8.0\"") + c.pageMember + " }");
-        const auto alert = ui::chooseUpdateAlert (ui::readUpdateDocument (body, "tarvolin"),
-                                                  "tarvolin", appName, running);
+        const auto alert = alertFor (body);
         EXPECT_EQ (alert.pageToOpen, c.expected) << c.pageMember;
     }
 
@@ -458,6 +526,12 @@ TEST (UpdateCheck, OnlyDigitsAndDotsCountAsAVersion)
         { "1e5 as a number",         "1e5", Answer::failure, nullptr },
         { "whole with a point",      "1.0", Answer::failure, nullptr },
         { "too large for a number",  "1e999", Answer::failure, nullptr },
+        { "a fraction as written",   "0.10", Answer::update, "0.10" },
+        { "whole with zeros after the point", "2.00", Answer::failure, nullptr },
+        { "whole with an exponent",  "1.5E+2", Answer::failure, nullptr },
+        { "negative zero",           "-0", Answer::failure, nullptr },
+        { "negative fraction",       "-0.8", Answer::failure, nullptr },
+        { "integer beyond 64 bits",  "1234567890123456789012345", Answer::update, "1234567890123456789012345" },
     };
 
     for (const auto& c : cases)
@@ -479,46 +553,170 @@ TEST (UpdateCheck, OnlyDigitsAndDotsCountAsAVersion)
     }
 }
 
-// Documents shaped to break the reader: each ends in an alert, none crashes.
-TEST (UpdateCheck, DeepOrOverflowingDocumentsAreRefusedUnread)
+// Documents shaped to break a reader: each ends in an alert, none crashes; what is not
+// well-formed JSON in UTF-8 is refused whole, wherever it stands.
+TEST (UpdateCheck, DocumentsShapedToBreakTheReaderFailCleanly)
 {
-    const auto good = "{ \"tarvolin\": { \"version\": \"0.8.0\" }";
-    const auto inGood = [good] (const juce::String& member) { return good + juce::String (", ") + member + " }"; };
-    const auto brackets = [] (int n) { return juce::String::repeatedString ("[", n); };
+    const std::string good = "{ \"tarvolin\": { \"version\": \"0.8.0\" }";
+    const auto inGood = [&good] (const std::string& member) { return good + ", " + member + " }"; };
+    const auto brackets = [] (int n) { return std::string ((size_t) n, '['); };
+    const auto bytes = [] (const juce::String& text) { return text.toStdString(); };
+    const auto withZero = [] (const std::string& before, const std::string& after) { return before + '\0' + after; };
+    std::string objects;
+    for (int i = 0; i < 60000; ++i)
+        objects += "{\"a\":";
 
-    const struct { const char* what; juce::String body; Answer answer; } cases[] = {
-        { "64 levels",                    documentWithDepth (64), Answer::update },
-        { "65 levels",                    documentWithDepth (65), Answer::failure },
+    const struct { const char* what; std::string body; Answer answer; } cases[] = {
+        { "64 levels",                    bytes (documentWithDepth (64)), Answer::update },
+        { "65 levels",                    bytes (documentWithDepth (65)), Answer::failure },
         { "60000 arrays",                 brackets (60000), Answer::failure },
-        { "60000 objects",                juce::String::repeatedString ("{\"a\":", 60000), Answer::failure },
+        { "60000 objects",                objects, Answer::failure },
         { "60000 arrays after a good product", inGood ("\"deep\": " + brackets (60000)), Answer::failure },
-        // Strings are skipped as the reader skips them, in either quote.
+        // Brackets in strings are text.
         { "brackets in a string",         inGood ("\"note\": \"" + brackets (60000) + "\""), Answer::update },
-        { "brackets in single quotes",    inGood ("\"note\": '" + brackets (60000) + "'"), Answer::update },
         { "an escaped quote",             inGood ("\"note\": \"\\\"" + brackets (60000) + "\""), Answer::update },
-        { "a double quote in single quotes", inGood ("\"q\": '\"', \"deep\": " + brackets (60000)), Answer::failure },
-        { "a single quote in double quotes", inGood ("\"q\": \"'\", \"deep\": " + brackets (60000)), Answer::failure },
         { "an escaped backslash",         inGood ("\"q\": \"\\\\\", \"deep\": " + brackets (60000)), Answer::failure },
-        // The reader adds up a number's digits with no check for overflow.
-        { "18-digit integer",             inGood ("\"n\": 999999999999999999"), Answer::update },
-        { "19-digit integer",             inGood ("\"n\": 9999999999999999999"), Answer::failure },
-        { "version of 40 digits",         documentWith ("{ \"version\": 1234567890123456789012345678901234567890 }"), Answer::failure },
+        { "single quotes are no JSON",    inGood ("\"note\": '" + brackets (3) + "'"), Answer::failure },
+        // Numbers are read without overflow; one beyond a double's range is an error.
+        { "19-digit integer",             inGood ("\"n\": 9999999999999999999"), Answer::update },
+        { "400-digit integer",            inGood ("\"n\": 1" + std::string (400, '0')), Answer::failure },
         { "long fraction",                inGood ("\"n\": 0.12345678901234567890123456789"), Answer::update },
-        { "9-digit exponent",             inGood ("\"n\": 1e999999999"), Answer::update },
-        { "10-digit exponent",            inGood ("\"n\": 1e9999999999"), Answer::failure },
-        { "minus before a letter",        inGood ("\"n\": - z999999999999999999"), Answer::failure },
-        { "negative number",              inGood ("\"n\": - 12"), Answer::update },
+        { "largest exponent",             inGood ("\"n\": 1e308"), Answer::update },
+        { "exponent past a double",       inGood ("\"n\": 1e309"), Answer::failure },
+        { "10-digit exponent",            inGood ("\"n\": -1e9999999999"), Answer::failure },
+        { "underflow to zero",            inGood ("\"n\": 1e-99999"), Answer::update },
+        { "negative number",              inGood ("\"n\": -12"), Answer::update },
+        { "a blank after the minus",      inGood ("\"n\": - 12"), Answer::failure },
+        { "minus before a letter",        inGood ("\"n\": -z999999999999999999"), Answer::failure },
+        { "a zero byte after the minus",  inGood (withZero ("\"n\": -", std::string (21, '9'))), Answer::failure },
+        // Encoding: UTF-8, well-formed, nowhere a zero byte.
+        { "UTF-8 in a string",            inGood ("\"note\": \"K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x8E\xB9\""), Answer::update },
+        { "an escaped surrogate pair",    inGood ("\"note\": \"\\ud83c\\udfb9\""), Answer::update },
+        { "a byte-order mark",            "\xEF\xBB\xBF" + good + " }", Answer::update },
+        { "overlong slash",               inGood ("\"note\": \"\xC0\xAF\""), Answer::failure },
+        { "overlong three bytes",         inGood ("\"note\": \"\xE0\x80\xAF\""), Answer::failure },
+        { "overlong four bytes",          inGood ("\"note\": \"\xF0\x84\x8B\x97\""), Answer::failure },
+        { "overlong in the page",         documentWith ("{ \"version\": \"0.8.0\", \"page\": \"https://dl.example/").toStdString()
+                                              + "\xF0\x84\x8B\x97\" } }", Answer::failure },
+        { "an encoded surrogate",         inGood ("\"note\": \"\xED\xA0\x80\""), Answer::failure },
+        { "an escaped lone surrogate",    inGood ("\"note\": \"\\ud800\""), Answer::failure },
+        { "an escaped lone low surrogate", inGood ("\"note\": \"\\udc00x\""), Answer::failure },
+        { "beyond U+10FFFF",              inGood ("\"note\": \"\xF4\x90\x80\x80\""), Answer::failure },
+        { "a stray continuation byte",    inGood ("\"note\": \"\x80\""), Answer::failure },
+        { "a lead byte cut short",        inGood ("\"note\": \"\xE2\x82\""), Answer::failure },
+        { "a byte no UTF-8 holds",        inGood ("\"note\": \"\xFF\""), Answer::failure },
+        { "Latin-1 in a key",             inGood ("\"K\xF6ln\": 1"), Answer::failure },
+        { "non-ASCII outside a string",   inGood ("\"n\": \xC3\xA9"), Answer::failure },
+        { "a raw control byte in a string", inGood ("\"note\": \"a\tb\""), Answer::failure },
+        { "a zero byte in a string",      inGood (withZero ("\"note\": \"a", "b\"")), Answer::failure },
+        { "a zero byte after the document", withZero (good + " }", "garbage"), Answer::failure },
+        { "a zero byte as the document",  withZero ("", ""), Answer::failure },
+        { "UTF-16 with its byte-order mark", std::string ("\xFF\xFE{\0}\0", 6), Answer::failure },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (answerFor (c.body), c.answer) << c.what;
 }
 
+// Where a name repeats the last one counts, as it did with the framework's reader.
+TEST (UpdateCheck, ARepeatedNameTakesItsLastValue)
+{
+    const struct { const char* what; const char* body; Answer answer; const char* page; } cases[] = {
+        { "a second product",          "{ \"tarvolin\": { \"version\": \"0.8.0\" }, \"tarvolin\": { \"version\": \"0.6.0\" } }",
+                                       Answer::upToDate, nullptr },
+        { "a second product that is no object", "{ \"tarvolin\": { \"version\": \"0.8.0\" }, \"tarvolin\": \"0.9\" }",
+                                       Answer::failure, nullptr },
+        { "a second product without a page", "{ \"tarvolin\": { \"version\": \"0.8.0\", \"page\": \"https://a.example/\" }, "
+                                       "\"tarvolin\": { \"version\": \"0.9.0\" } }", Answer::update, "" },
+        { "a second version",          "{ \"tarvolin\": { \"version\": \"0.6.0\", \"version\": \"0.8.0\" } }",
+                                       Answer::update, "" },
+        { "a second version that is no text", "{ \"tarvolin\": { \"version\": \"0.8.0\", \"version\": [ \"0.8.0\" ] } }",
+                                       Answer::failure, nullptr },
+        { "a second page",             "{ \"tarvolin\": { \"version\": \"0.8.0\", \"page\": \"https://a.example/\", "
+                                       "\"page\": \"https://b.example/\" } }", Answer::update, "https://b.example/" },
+        { "a second page that is no string", "{ \"tarvolin\": { \"version\": \"0.8.0\", \"page\": \"https://a.example/\", "
+                                       "\"page\": 42 } }", Answer::update, "" },
+        { "the names nested deeper",   "{ \"tarvolin\": { \"version\": \"0.8.0\", \"x\": { \"version\": \"9.0\", "
+                                       "\"page\": \"https://c.example/\" } }, \"x\": { \"tarvolin\": { \"version\": \"9.0\" } } }",
+                                       Answer::update, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto alert = alertFor (std::string (c.body));
+        EXPECT_EQ (answerOf (alert), c.answer) << c.what;
+
+        if (c.page != nullptr)
+        {
+            EXPECT_EQ (alert.pageToOpen, *c.page != 0 ? juce::String (c.page) : ui::productPage ("tarvolin")) << c.what;
+        }
+    }
+}
+
+// The Location header from a response head's lines, wherever it stands, with its bytes as
+// they came.
+TEST (UpdateCheck, TheLocationIsReadFromAnyLineOfTheHead)
+{
+    using Lines = std::vector<std::string>;
+    const struct { const char* what; Lines head; std::string location; } cases[] = {
+        { "first header",            { "HTTP/1.1 302 Found", "Location: https://m.example/u", "Server: x" }, "https://m.example/u" },
+        { "last header",             { "HTTP/1.1 302 Found", "Server: x", "Location: https://m.example/u" }, "https://m.example/u" },
+        { "without the status line", { "Location: https://m.example/u", "Server: x" }, "https://m.example/u" },
+        { "with line ends",          { "HTTP/1.1 302 Found\r\n", "Location: /u\r\n" }, "/u" },
+        { "any case",                { "LOCATION: /u" }, "/u" },
+        { "no blank after the colon", { "location:/u" }, "/u" },
+        { "blanks around the value", { "Location: \t /u \t" }, "/u" },
+        { "bytes as they came",      { "Location: /\xF0\x84\x8B\x97" }, "/\xF0\x84\x8B\x97" },
+        { "an empty value",          { "Location:" }, "" },
+        { "a blank before the colon", { "Location : /u" }, "" },
+        { "a name ending in it",     { "Content-Location: /u" }, "" },
+        { "a longer name",           { "Locations: /u" }, "" },
+        { "a folded line",           { "X-Note: a", " Location: /u" }, "" },
+        { "named twice",             { "Location: /a", "Location: /b" }, "" },
+        { "no such header",          { "HTTP/1.1 302 Found", "Server: x" }, "" },
+        { "no lines",                {}, "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ui::locationOf (c.head), c.location) << c.what;
+}
+
+// The framework can hold bytes it never checked: a string made from ill-formed UTF-8
+// keeps them, and copying parts of it writes past the copy's end. The checks read those
+// bytes where they are and refuse them.
+TEST (UpdateCheck, PagesVersionsAndRedirectsAreCheckedOverTheirBytes)
+{
+    const auto product = ui::productPage ("tarvolin");
+    const std::string overlong = "https://dl.example/\xF0\x84\x8B\x97/t";
+    const auto held = juce::String::createStringFromData (overlong.data(), (int) overlong.size());
+    ASSERT_EQ (std::string (held.toRawUTF8()), overlong);
+
+    EXPECT_FALSE (ui::isAcceptablePage (held));
+    EXPECT_FALSE (ui::isAcceptablePageBytes (overlong));
+    EXPECT_FALSE (ui::openDownloadPage (held));
+    EXPECT_EQ (ui::chooseUpdateAlert ({ "0.8.0", held }, "tarvolin", appName, running).pageToOpen, product);
+
+    const std::string version = "0.8\xF0\x84\x8B\x97";
+    const auto heldVersion = juce::String::createStringFromData (version.data(), (int) version.size());
+    EXPECT_EQ (answerOf (ui::chooseUpdateAlert ({ heldVersion, "https://dl.example/t" }, "tarvolin", appName,
+                                                running)), Answer::failure);
+
+    // A zero byte ends a juce::String's text, not the bytes.
+    EXPECT_FALSE (ui::isAcceptablePageBytes (std::string ("https://dl.example/t\0x", 22)));
+    EXPECT_TRUE (ui::isAcceptablePageBytes ("https://dl.example/t"));
+
+    using Kind = ui::RedirectStep::Kind;
+    const std::string from = "https://updates.example/updates/ruzel.json";
+    for (const auto& location : { overlong, std::string ("/\xF0\x84\x8B\x97"), std::string ("//\xC0\xAF.example/"),
+                                  std::string ("/a\0b", 4) })
+        EXPECT_EQ (ui::nextRedirect (from, 302, location, 0).kind, Kind::giveUp) << location;
+}
+
 // Where a redirect may lead.
 TEST (UpdateCheck, RedirectsAreFollowedOnlyToHttpsAndOnlyFiveTimes)
 {
     using Kind = ui::RedirectStep::Kind;
-    const juce::String from = "https://updates.example:8443/updates/ruzel.json";
+    const std::string from = "https://updates.example:8443/updates/ruzel.json";
 
     const struct { int status; const char* location; int sofar; Kind kind; const char* to; } cases[] = {
         { 200, "https://elsewhere.example/x", 0, Kind::readBody, "" },
@@ -546,7 +744,7 @@ TEST (UpdateCheck, RedirectsAreFollowedOnlyToHttpsAndOnlyFiveTimes)
     {
         const auto step = ui::nextRedirect (from, c.status, c.location, c.sofar);
         EXPECT_EQ (step.kind, c.kind) << c.status << " " << c.location;
-        EXPECT_EQ (step.address, juce::String (c.to)) << c.status << " " << c.location;
+        EXPECT_EQ (step.address, c.to) << c.status << " " << c.location;
     }
 
     // A path reference from a plain-http address stays plain http.
@@ -589,7 +787,7 @@ TEST (UpdateCheck, AddressesComeFromTheUpdateHost)
     EXPECT_EQ (ui::productPage ("tarvolin"), "https://" + ui::updateHost() + "/apps/tarvolin");
 }
 
-TEST_F (LoopbackTest, ARealFetchEndsInTheUpdateAlert)
+TEST_F (UpdateLoopback, ARealFetchEndsInTheUpdateAlert)
 {
     LoopbackServer server (documentWith ("{ \"version\": \"0.8.0\", \"page\": \"https://dl.example/get\" }"));
 
@@ -602,21 +800,21 @@ TEST_F (LoopbackTest, ARealFetchEndsInTheUpdateAlert)
     EXPECT_EQ (server.requestLines(), juce::StringArray ("GET /updates/ruzel.json HTTP/1.1"));
 }
 
-TEST_F (LoopbackTest, OversizedBodiesAndDeadServersFail)
+TEST_F (UpdateLoopback, OversizedBodiesAndDeadServersFail)
 {
-    auto huge = documentWithVersion ("0.8.0");
-    huge << juce::String::repeatedString (" ", ui::maxUpdateDocumentBytes);
+    const auto cap = (size_t) ui::maxUpdateDocumentBytes;
 
     {
-        LoopbackServer server (huge);
-        EXPECT_TRUE (ui::fetchUpdateDocument (server.address ("/updates/ruzel.json")).isEmpty());
+        // One byte past the cap is too much.
+        LoopbackServer server (juce::String::repeatedString ("x", (int) cap + 1));
+        EXPECT_TRUE (ui::fetchUpdateDocument (server.address ("/updates/ruzel.json")).empty());
         EXPECT_EQ (server.requestLines().size(), 1);
     }
 
     {
-        // The largest body that is still read whole.
-        LoopbackServer server (juce::String::repeatedString ("x", ui::maxUpdateDocumentBytes));
-        EXPECT_EQ (ui::fetchUpdateDocument (server.address ("/")).length(), ui::maxUpdateDocumentBytes);
+        // The largest body that is still read whole, byte for byte.
+        LoopbackServer server (juce::String::repeatedString ("x", (int) cap));
+        EXPECT_EQ (ui::fetchUpdateDocument (server.address ("/")), std::string (cap, 'x'));
     }
 
     // Nobody listens on a port the system just handed out and took back.
@@ -633,7 +831,7 @@ TEST_F (LoopbackTest, OversizedBodiesAndDeadServersFail)
     EXPECT_EQ (alert->pageToOpen, ui::productPage ("tarvolin"));
 }
 
-TEST_F (LoopbackTest, ARedirectToPlainHttpEndsInTheFailureAlert)
+TEST_F (UpdateLoopback, ARedirectToPlainHttpEndsInTheFailureAlert)
 {
     LoopbackServer target (documentWithVersion ("0.8.0"));
     LoopbackServer redirecting ("", "HTTP/1.1 302 Found\r\nLocation: "
@@ -647,9 +845,84 @@ TEST_F (LoopbackTest, ARedirectToPlainHttpEndsInTheFailureAlert)
     EXPECT_TRUE (target.requestLines().isEmpty());
 }
 
+// A redirect whose Location is the first header line is followed: the framework's curl
+// reader dropped the status line and then skipped the first line left, losing it. The
+// target is https on a server that speaks no TLS: the check fails there, but only after
+// the redirect took it there.
+TEST_F (UpdateLoopback, ARedirectGivenAsTheFirstHeaderIsFollowed)
+{
+    FirstBytesRecorder httpsTarget;
+    LoopbackServer redirecting ("", "HTTP/1.1 302 Found\r\nLocation: https://127.0.0.1:"
+                                        + std::to_string (httpsTarget.port()) + "/updates/ruzel.json");
+
+    const auto alert = checkAgainst (redirecting.address ("/updates/ruzel.json"), { 2000, 5000 });
+
+    ASSERT_TRUE (alert.has_value());
+    EXPECT_EQ (answerOf (*alert), Answer::failure);
+    EXPECT_EQ (redirecting.requestLines().size(), 1);
+
+    const auto contacts = httpsTarget.received();
+    ASSERT_EQ (contacts.size(), 1u);
+    ASSERT_FALSE (contacts[0].empty());
+    EXPECT_EQ ((unsigned char) contacts[0][0], 0x16);  // a TLS handshake: the client's hello
+}
+
+// One request as the fetch sees it: the final response's status and head, an interim
+// response's head left out, the body as it came.
+TEST_F (UpdateLoopback, AFetchKeepsTheFinalHeadLineByLine)
+{
+    LoopbackServer server ("moved", "HTTP/1.1 100 Continue\r\nLocation: https://interim.example/\r\n\r\n"
+                                    "HTTP/1.1 302 Found\r\nLocation: https://mirror.example/u.json\r\nX-Note: 1");
+    ui::HttpRequest request;
+    request.url = server.address ("/updates/ruzel.json").toString (true).toStdString();
+    request.connectionMs = 2000;
+    request.maxBodyBytes = 100;
+
+    const auto response = ui::fetchOnce (request);
+
+    ASSERT_EQ (response.outcome, ui::HttpResponse::Outcome::complete);
+    EXPECT_EQ (response.status, 302);
+    ASSERT_GE (response.headerLines.size(), 3u);
+    EXPECT_EQ (response.headerLines[0], "HTTP/1.1 302 Found");
+    EXPECT_EQ (response.headerLines[1], "Location: https://mirror.example/u.json");
+    EXPECT_EQ (ui::locationOf (response.headerLines), "https://mirror.example/u.json");
+    EXPECT_EQ (response.body, "moved");
+
+    // Other schemes are refused before any request.
+    request.url = "file:///etc/hostname";
+    EXPECT_EQ (ui::fetchOnce (request).outcome, ui::HttpResponse::Outcome::failed);
+}
+
+// Quitting while a check waits for a server: the cancel ends the fetch at once, the
+// check's thread is joined, and no alert comes.
+TEST_F (UpdateLoopback, ACancelledCheckEndsAtOnceAndPresentsNothing)
+{
+    StallingServer server (false);
+    auto presented = std::make_shared<std::atomic<bool>> (false);
+
+    ASSERT_TRUE (ui::startUpdateCheck ("tarvolin", appName, running, server.address(),
+                                       [presented] (const ui::UpdateAlert&) { *presented = true; }));
+
+    // Long enough to be connected and waiting for an answer that never comes.
+    juce::Thread::sleep (300);
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto leftRunning = ui::cancelUpdateChecks();
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    std::printf ("[ update  ] a waiting check was cancelled and joined in %.0f ms\n", elapsed);
+
+    EXPECT_EQ (leftRunning, 0);
+    EXPECT_LT (elapsed, 3000);  // it waits at most a second; slack for a busy machine
+
+    // Whatever it might have queued would be delivered now.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_FALSE (presented->load());
+    EXPECT_EQ (ui::cancelUpdateChecks(), 0);
+}
+
 // A host that takes the connection and then stalls ends in the failure alert within the
 // fetch's limit (here short ones), whether it sends nothing or trickles bytes.
-TEST_F (LoopbackTest, AServerThatStallsEndsInTheFailureAlertWithinTheLimit)
+TEST_F (UpdateLoopback, AServerThatStallsEndsInTheFailureAlertWithinTheLimit)
 {
     const struct { const char* what; bool trickles; ui::FetchLimits limits; } cases[] = {
         { "accepts and never answers",                  false, { 1000, 3000 } },
@@ -676,7 +949,7 @@ TEST_F (LoopbackTest, AServerThatStallsEndsInTheFailureAlertWithinTheLimit)
 
 // The browser launch with a stand-in for xdg-open, alone on PATH, that writes down how it
 // was called.
-class FakeBrowser : public ::testing::Test
+class UpdatePageBrowser : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -733,7 +1006,7 @@ protected:
     std::optional<std::string> savedPath;
 };
 
-TEST_F (FakeBrowser, AnAcceptedPageArrivesAsOneArgumentByteForByte)
+TEST_F (UpdatePageBrowser, AnAcceptedPageArrivesAsOneArgumentByteForByte)
 {
     install ("xdg-open");
 
@@ -752,7 +1025,7 @@ TEST_F (FakeBrowser, AnAcceptedPageArrivesAsOneArgumentByteForByte)
     }
 }
 
-TEST_F (FakeBrowser, ARefusedPageStartsNothing)
+TEST_F (UpdatePageBrowser, ARefusedPageStartsNothing)
 {
     install ("xdg-open");
     const auto target = pwned().getFullPathName();
@@ -773,7 +1046,7 @@ TEST_F (FakeBrowser, ARefusedPageStartsNothing)
 
 // Whether openDownloadPage says a browser was started: xdg-open ended well, or is still at
 // work after the wait; when it fails or is missing, the next browser is tried.
-TEST_F (FakeBrowser, ReportsWhetherABrowserWasStarted)
+TEST_F (UpdatePageBrowser, ReportsWhetherABrowserWasStarted)
 {
     const auto page = ui::productPage ("tarvolin");
 
