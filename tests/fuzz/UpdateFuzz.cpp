@@ -169,8 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         && bytes.find_first_of ("\\\"") == std::string_view::npos)
         require (bytesOf (withPage.page) == bytes, "the page differs from the document's text");
 
-    // A string the framework holds as it got it.
-    const auto held = juce::String::createStringFromData (data, (int) size);
+    // A string the framework holds as it got it. Made from a copy that ends in a zero:
+    // createStringFromData reads one byte past data that is only a byte-order mark.
+    const std::string terminated (bytes);
+    const auto held = juce::String::createStringFromData (terminated.c_str(), (int) size);
 
     if (ui::isAcceptablePage (held))
         require (looksLikeASafePage (bytesOf (held)), "an unsafe page was accepted");
