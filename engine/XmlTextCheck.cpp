@@ -195,11 +195,14 @@ private:
 
         // One parser, reset for each, serves all the values of a text: a hostile file may
         // hold tens of thousands. Each reset would draw a fresh hash salt from the system,
-        // a system call per value; one drawn per text is as unknown to the file's author.
+        // a system call per value; one per text, from a generator seeded at random, is as
+        // unknown to the file's author.
         if (valueParser == nullptr)
         {
             valueParser = XML_ParserCreate ("UTF-8");
-            valueSalt = (unsigned long) juce::Random::getSystemRandom().nextInt64() | 1u;
+            // One generator per thread: the check runs on any thread.
+            thread_local juce::Random saltSource;
+            valueSalt = (unsigned long) saltSource.nextInt64() | 1u;
         }
         else if (XML_ParserReset (valueParser, "UTF-8") != XML_TRUE)
         {

@@ -104,12 +104,13 @@ juce::File moveAside (const juce::File& file)
 }
 
 // Writes the bytes to a fresh file beside `target`, on disk, then renames it over the
-// target: a copy that is there is whole.
+// target: a copy that is there is whole. Readable by the user alone, whatever the file
+// it copies allowed.
 bool writeWhole (const juce::File& target, const juce::MemoryBlock& bytes)
 {
     const auto part = target.getSiblingFile ("." + target.getFileName() + ".part");
     ::unlink (part.getFullPathName().toRawUTF8());
-    const auto fd = ::open (part.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const auto fd = ::open (part.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
 
