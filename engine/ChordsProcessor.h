@@ -87,6 +87,10 @@ public:
     // roll waits keeps that chord in the new progression.
     void togglePin (int slot);
 
+    // Whether the last state handed to setStateInformation was taken; false before any.
+    // A refused state changes nothing. Message thread.
+    bool tookLastState() const noexcept { return lastStateTaken; }
+
     // Voices a whole series into one PlayChord per chord.
     static std::vector<PlayChord> voiceSeries (const std::vector<chords::Chord>& series,
                                                const VoicingSettings& settings);
@@ -191,6 +195,8 @@ private:
     void keepHeardSeries();
     void trimHistory();
     chords::RollOptions rollOptions() const noexcept;
+
+    bool lastStateTaken = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordsProcessor)
 };

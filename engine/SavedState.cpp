@@ -114,6 +114,7 @@ void ChordsProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // The same checks and text extraction as the framework's reader, with the
     // text checked before that reader sees it.
+    lastStateTaken = false;
     if (data == nullptr || sizeInBytes < 9)
         return;
 
@@ -143,6 +144,7 @@ void ChordsProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // The state is taken. Like every other change of the series, it keeps what is
     // sounding for a revert, before the series is replaced.
+    lastStateTaken = true;
     keepHeardSeries();
 
     seriesLength = readInt (state, ruzel::settings::seriesLength);

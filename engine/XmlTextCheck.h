@@ -12,10 +12,24 @@ namespace ruzel
 // nests anywhere near this deep.
 constexpr int maxXmlElementDepth = 64;
 
+// Whether the check looks inside attribute values.
+enum class XmlValues
+{
+    // Values are only text to whoever reads the XML (a saved state).
+    asText,
+    // A value that starts with '<' after white space is parsed as XML in turn, as the
+    // framework's settings files do with every value: such a value must pass the same
+    // check, from its '<' on. One level: the values inside it are never parsed.
+    mayHoldXml
+};
+
 // True when the text is at most maxBytes long and Expat finds it well-formed UTF-8 XML
 // (read as UTF-8 whatever its declaration says, as the framework's reader does), nested no
 // deeper than maxXmlElementDepth, and free of the markup the program never writes:
 // document type declarations (whose entities could expand without bound) and processing
-// instructions. Any thread; nothing is shared.
-bool xmlTextIsSafe (const char* text, size_t size, size_t maxBytes);
+// instructions. A decimal character reference to a character XML 1.0 does not allow
+// (a control character, a surrogate, U+FFFE, U+FFFF) is accepted as an allowed one: the
+// framework's writer gives such characters in that form and its reader takes them back.
+// Any thread; nothing is shared.
+bool xmlTextIsSafe (const char* text, size_t size, size_t maxBytes, XmlValues values = XmlValues::asText);
 } // namespace ruzel

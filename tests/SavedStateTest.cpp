@@ -301,17 +301,24 @@ TEST (SavedState, IgnoresBlocksThatAreNotAState)
         blobFromXml ("<ChordsState>" + juce::String::repeatedString ("<Series>", 100000) + "</ChordsState>"),
     };
 
+    EXPECT_FALSE (p.tookLastState()) << "before any state";
     for (size_t i = 0; i < blocks.size(); ++i)
     {
+        load (p, valid);
+        ASSERT_TRUE (p.tookLastState());
+        p.bpm = 90.0f;
+        const Snapshot loaded (p);
         load (p, blocks[i]);
-        EXPECT_TRUE (Snapshot (p) == before) << "block " << i;
+        EXPECT_TRUE (Snapshot (p) == loaded) << "block " << i;
+        EXPECT_FALSE (p.tookLastState()) << "block " << i;
     }
     p.setStateInformation (nullptr, 100);
-    EXPECT_TRUE (Snapshot (p) == before);
+    EXPECT_FALSE (p.tookLastState());
 
     // A huge length field is cut to the data that is there.
     load (p, withLength (valid, 0x7fffffff));
     EXPECT_EQ (p.bpm.load(), 120.0f);
+    EXPECT_TRUE (p.tookLastState());
 }
 
 TEST (SavedState, SurvivesRandomAndDamagedBlocks)
@@ -373,6 +380,7 @@ TEST (SavedState, SurvivesRandomAndDamagedBlocks)
 
         const Snapshot before (p);
         load (p, blob);
+        ASSERT_EQ (p.tookLastState(), p.seriesGeneration != before.generation) << "round " << round;
         if (p.seriesGeneration == before.generation)
         {
             ASSERT_TRUE (Snapshot (p) == before) << "a rejected block changed something, round " << round;
@@ -402,6 +410,26 @@ TEST (SavedState, AcceptsManyChordsWithMarkupCharactersInTheirValues)
     EXPECT_EQ (p.series[2].root, "x>y/2");
     EXPECT_EQ (p.series[2].quality, chords::Quality::minor);
     EXPECT_EQ (p.stash.size(), 97u);
+}
+
+TEST (SavedState, ARootWithEveryCharacterTheWriterEscapesReadsBack)
+{
+    // The writer gives these as "&#N;", the control characters among them.
+    juce::String root;
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+        root += juce::String::charToString (c);
+    for (const juce::juce_wchar c : std::initializer_list<juce::juce_wchar> { 0x7f, 0xe9, 0xfffe, 0xffff, 0x1f3b9, '"', '&', '<', '>' })
+        root += juce::String::charToString (c);
+
+    ChordsProcessor a;
+    a.series[0].root = root;
+    const auto saved = stateOf (a);
+
+    ChordsProcessor b;
+    load (b, saved);
+    ASSERT_TRUE (b.tookLastState());
+    EXPECT_EQ (b.series[0].root, root);
+    EXPECT_EQ (stateOf (b), saved);
 }
 
 TEST (SavedState, ReadsDecimalsAsTheFrameworkDoesWithoutItsOverflow)
@@ -493,6 +521,23 @@ TEST (SavedState, DamagedStatesAreRejectedOrReadQuickly)
           [] (auto& p) { return p.series[0].root == "<&Gb\""; } },
         { "a length without chords", blobFromXml ("<ChordsState seriesLength=\"7\"/>"),
           [] (auto& p) { return p.series.size() == 7u; } },
+        // The framework's writer gives every character outside its plain set as "&#N;",
+        // those XML does not allow too; its reader takes them back.
+        { "references to characters XML does not allow",
+          blobFromXml ("<ChordsState bpm=\"&#57;0\"><Series><Chord root=\"&#1;&#28;&#31;&#65534;&#65535;&#55296;\"/>"
+                       "</Series></ChordsState>"),
+          [] (auto& p)
+          {
+              juce::String expected;
+              for (const auto c : { 1, 28, 31, 0xfffe, 0xffff, 0xd800 })
+                  expected += juce::String::charToString ((juce::juce_wchar) c);
+              return p.bpm.load() == 90.0f && p.series[0].root == expected;
+          } },
+        { "a reference to the null character", blobFromXml ("<ChordsState bpm=\"90\" x=\"&#0;\"/>"), rejected },
+        { "a reference beyond Unicode", blobFromXml ("<ChordsState bpm=\"90\" x=\"&#1114112;\"/>"), rejected },
+        { "a hexadecimal reference to a control character", blobFromXml ("<ChordsState bpm=\"90\" x=\"&#x1C;\"/>"), rejected },
+        { "a reference to a control character with a long digit run",
+          blobFromXml ("<ChordsState bpm=\"90\" x=\"&#4294967324;\"/>"), rejected },
     };
 
     for (const auto& c : cases)
@@ -503,6 +548,7 @@ TEST (SavedState, DamagedStatesAreRejectedOrReadQuickly)
         const auto savedBefore = stateOf (p);
 
         EXPECT_LT (timedLoad (p, c.blob, c.what), 2.0) << c.what;
+        EXPECT_EQ (p.tookLastState(), c.check != nullptr) << c.what;
 
         if (c.check == nullptr)
         {

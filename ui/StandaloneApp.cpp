@@ -9,6 +9,7 @@
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "../engine/ChordsProcessor.h"
 #include "SettingsFiles.h"
 #include "StateSaveSchedule.h"
 #include "UpdateCheck.h"
@@ -81,11 +82,20 @@ public:
         const auto options = wrapperSettingsOptions (getApplicationName());
         settingsPath = options.getDefaultFile();
         settings = ui::openGuardedSettings (options);
+        // A state text the framework's base-64 reader cannot take safely goes before the
+        // holder reads it.
+        const auto stateHanded = ui::screenStateInSettings (*settings);
 
         // The holder creates the processor, restores the device setup and the last state,
         // then connects the processor to the device; the window's content builds the editor.
         window = std::make_unique<MainWindow> (getApplicationName(), settings.get(), [this] { quitAsked(); });
         window->setVisible (true);
+
+        // A state the instrument refused is kept in a copy of the file now, before the first
+        // save (a timer's, so not before this returns) writes over it.
+        if (const auto* processor = dynamic_cast<const ChordsProcessor*> (window->getAudioProcessor());
+            stateHanded && processor != nullptr && ! processor->tookLastState())
+            ui::noteRefusedState (settingsPath);
 
         // The schedule decides when to write; ticks every 500 ms keep a change at most about
         // 2.5 s from the disk.

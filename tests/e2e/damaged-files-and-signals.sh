@@ -4,9 +4,12 @@
 #  - a first start (no files) is silent; closing it leaves a healthy settings file and
 #    preference file, the seeds of the cases below;
 #  - the settings file, the preference file or both damaged (deeply nested, a processing
-#    instruction followed by text, cut in half): the window still shows within seconds, the
-#    damaged bytes are kept unchanged in "<name>.damaged" beside the file, and one alert
-#    says so;
+#    instruction followed by text, cut in half, a value nested deep): the window still
+#    shows within seconds, the damaged bytes are kept unchanged in "<name>.damaged" beside
+#    the file, and one alert says so;
+#  - a settings file whose state the instrument refuses (not its own, or not of the
+#    framework's base-64 form): the file stays, a byte-identical copy is kept beside it,
+#    one alert names the copy, and the file's window position is still read;
 #  - a healthy start shows no alert and moves nothing aside; a roll, then three seconds
 #    later SIGTERM, SIGKILL, SIGINT or SIGHUP: the settings file holds the new progression,
 #    and the three that can be caught end the app with exit status 0 and its window
@@ -80,6 +83,7 @@ damage() {
         deep) /usr/bin/python3 -c 'import sys; n = 100000; sys.stdout.write("<PROPERTIES>" + "<a>" * n + "</a>" * n + "</PROPERTIES>\n")' > "$2.new" ;;
         pi) printf '<PROPERTIES><?x?>!' > "$2.new" ;;
         cut) head -c $(($(stat -c %s "$2") / 2)) "$2" > "$2.new" ;;
+        value) /usr/bin/python3 -c 'import sys; sys.stdout.write("<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + "&lt;a>" * 160000 + "\"/></PROPERTIES>\n")' > "$2.new" ;;
     esac
     mv "$2.new" "$2"
 }
@@ -93,6 +97,8 @@ cases=(
     "prefs deep"
     "prefs pi"
     "prefs cut"
+    "settings value"
+    "prefs value"
     "both pi"
 )
 for entry in "${cases[@]}"; do
@@ -160,6 +166,48 @@ for entry in "${cases[@]}"; do
         cmp -s "$work/$name-$(basename "$f").bytes" "$home/$f.damaged" || fail "$name: $f.damaged changed by the end"
     done
     check series "$home/$settings_file" > /dev/null || fail "$name: no healthy settings file after the end"
+done
+
+#--- A state the instrument refuses ------------------------------------------------------
+# A window position off the centre tells whether the file's other settings were read.
+state_x=60
+state_y=50
+# <name> <filterState>: not the instrument's own state, and a negative size, on which the
+# framework's reader throws.
+for entry in "state-foreign 12.ABCDEFGHIJKLMNOPQ" "state-negative-size -1.A"; do
+    read -r name state <<< "$entry"
+    fresh_home "$name"
+    sed -i -e "s|name=\"filterState\" val=\"[^\"]*\"|name=\"filterState\" val=\"$state\"|" \
+        -e "s|name=\"windowX\" val=\"[^\"]*\"|name=\"windowX\" val=\"$state_x\"|" \
+        -e "s|name=\"windowY\" val=\"[^\"]*\"|name=\"windowY\" val=\"$state_y\"|" "$home/$settings_file"
+    grep -q "val=\"$state\"" "$home/$settings_file" || { fail "$name: the seed has no state to replace"; continue; }
+    cp "$home/$settings_file" "$work/$name.bytes"
+
+    e2e_start_app "$app" "$home" "$work/$name.log" || { fail "$name: no window"; stop_app; continue; }
+    echo "$name: window after ${window_seconds} s"
+    if ! alert=$(e2e_wait_window "$alert_title"); then
+        fail "$name: no \"$alert_title\" alert"
+    else
+        sleep 0.5  # its first paint
+        [ "$(alerts)" -eq 1 ] || fail "$name: $(alerts) alerts instead of one"
+        e2e_shot "$shots/$name.png"
+        info=$(xwininfo -id "$alert")
+        check has-file-names "$shots/$name.png" \
+            "$(awk '/Absolute upper-left X/ {print $NF}' <<< "$info")" "$(awk '/Absolute upper-left Y/ {print $NF}' <<< "$info")" \
+            "$(awk '/Width:/ {print $NF}' <<< "$info")" "$(awk '/Height:/ {print $NF}' <<< "$info")" \
+            "Tarvolin.settings.damaged" "Ruzel.settings.damaged" > "$work/$name-alert.txt" \
+            || fail "$name: the alert does not name the copy: $(cat "$work/$name-alert.txt")"
+    fi
+    cmp -s "$work/$name.bytes" "$home/$settings_file.damaged" || fail "$name: the copy is missing or not the file's bytes"
+    [ "$(damaged_copies "$home")" = "$home/$settings_file.damaged" ] || fail "$name: copies: $(damaged_copies "$home" | tr '\n' ' ')"
+    e2e_window_geometry
+    [ "$win_x,$win_y" = "$state_x,$state_y" ] || fail "$name: the window is at $win_x,$win_y, not the file's $state_x,$state_y"
+
+    kill -TERM "$app_pid"
+    e2e_wait_exit "$app_pid" 10 || { fail "$name: still running 10 s after SIGTERM"; stop_app; continue; }
+    [ "$exit_status" -eq 0 ] || fail "$name: exit status $exit_status after SIGTERM, not 0"
+    cmp -s "$work/$name.bytes" "$home/$settings_file.damaged" || fail "$name: the copy changed by the end"
+    check series "$home/$settings_file" > /dev/null || fail "$name: no healthy state saved in place of the refused one"
 done
 
 #--- Healthy starts ended by a signal after a roll ---------------------------------------

@@ -1,8 +1,8 @@
 // libFuzzer target for the saved-state reader. Each input is handed to a fresh
-// processor's setStateInformation as the settings file would hand it. After each:
-// a rejected input left the saved state as it was, an accepted one saves a state that
-// reads back to the same bytes, the series fits its length, and the processor still
-// plays finite audio.
+// processor's setStateInformation as the settings file would hand it. After each: the
+// processor says it took the input exactly when it did, a rejected input left the saved
+// state as it was, an accepted one saves a state that reads back to the same bytes, the
+// series fits its length, and the processor still plays finite audio.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "engine/ChordsProcessor.h"
@@ -100,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     p.setStateInformation (data, (int) size);
     const auto after = stateOf (p);
+    require (p.tookLastState() == (p.seriesGeneration != generation), "the processor misreports whether it took the state");
 
     if (p.seriesGeneration == generation)
     {
