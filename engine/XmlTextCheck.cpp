@@ -149,7 +149,7 @@ public:
 
         auto safe = false;
         {
-            XmlTextCheck check { parser, maxBytes, values };
+            XmlTextCheck check { parser, maxBytes, values, maxXmlElementDepth };
             safe = check.parse (text, size);
         }
         XML_ParserFree (parser);
@@ -157,7 +157,10 @@ public:
     }
 
 private:
-    XmlTextCheck (XML_Parser p, size_t cap, XmlValues v) : parser (p), maxBytes (cap), values (v) {}
+    XmlTextCheck (XML_Parser p, size_t cap, XmlValues v, int deepest)
+        : parser (p), maxBytes (cap), values (v), maxDepth (deepest)
+    {
+    }
 
     ~XmlTextCheck()
     {
@@ -186,8 +189,10 @@ private:
         return status == XML_STATUS_OK && ! rejected;
     }
 
-    // A value's XML, from its '<' to its end.
-    bool valueIsSafe (const char* markup)
+    // A value's XML, from its '<' to its end. The framework saves such a value as a child of
+    // the element that holds it, so it may nest only as deep as is left below that element:
+    // a value read now is read again after the next save.
+    bool valueIsSafe (const char* markup, int depthLeft)
     {
         const auto size = std::strlen (markup);
         if (size > maxBytes)
@@ -212,7 +217,7 @@ private:
         if (valueParser == nullptr || XML_SetHashSalt (valueParser, valueSalt) != 1)
             return false;
 
-        XmlTextCheck check { valueParser, maxBytes, XmlValues::asText };
+        XmlTextCheck check { valueParser, maxBytes, XmlValues::asText, depthLeft };
         return check.parse (markup, size);
     }
 
@@ -227,18 +232,21 @@ private:
     static void XMLCALL startElement (void* userData, const XML_Char*, const XML_Char** attributes)
     {
         auto& check = of (userData);
-        if (++check.depth > maxXmlElementDepth)
+        if (++check.depth > check.maxDepth)
         {
             check.reject();
             return;
         }
 
-        if (check.values != XmlValues::mayHoldXml)
+        // The settings files keep their values on the top element's children; the
+        // attributes below those are only ever text.
+        if (check.values != XmlValues::mayHoldXml || check.depth != 2)
             return;
 
         for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
         {
-            if (const auto* markup = markupIn (attribute[1]); markup != nullptr && ! check.valueIsSafe (markup))
+            if (const auto* markup = markupIn (attribute[1]); markup != nullptr
+                && ! check.valueIsSafe (markup, check.maxDepth - check.depth))
             {
                 check.reject();
                 return;
@@ -261,6 +269,7 @@ private:
     XML_Parser parser;
     const size_t maxBytes;
     const XmlValues values;
+    const int maxDepth;
     XML_Parser valueParser = nullptr;
     unsigned long valueSalt = 0;
     int depth = 0;

@@ -17,9 +17,12 @@ enum class XmlValues
 {
     // Values are only text to whoever reads the XML (a saved state).
     asText,
-    // A value that starts with '<' after white space is parsed as XML in turn, as the
-    // framework's settings files do with every value: such a value must pass the same
-    // check, from its '<' on. One level: the values inside it are never parsed.
+    // The framework's settings files keep each value in an attribute of one of the top
+    // element's children, and parse a value that starts with '<' after white space as XML
+    // in turn: such a value must pass the same check, from its '<' on, nested no deeper
+    // than it will sit once the framework has saved it as that child's own child. One
+    // level: the values inside it, and the attributes of elements further down, are never
+    // parsed.
     mayHoldXml
 };
 

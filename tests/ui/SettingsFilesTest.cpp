@@ -70,7 +70,8 @@ const Damage damages[] = {
     { "a value nested 160,000 deep", [] { return bytesOf ("<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + repeated ("&lt;a>", 160000) + "\"/></PROPERTIES>"); } },
     { "a nested value behind white space",
       [] { return bytesOf ("<PROPERTIES><VALUE name=\"tourSeen_main\" val=\"&#28;&#9;&#12288;&#160; " + repeated ("&lt;a>", 20000) + "\"/></PROPERTIES>"); } },
-    { "a value nested 65 deep", [] { return bytesOf ("<PROPERTIES><VALUE name=\"a\" val=\"" + repeated ("&lt;a>", 65) + repeated ("&lt;/a>", 65) + "\"/></PROPERTIES>"); } },
+    // Saved, such a value becomes the child of its VALUE element, two levels below the top.
+    { "a value nested 63 deep", [] { return bytesOf ("<PROPERTIES><VALUE name=\"a\" val=\"" + repeated ("&lt;a>", 63) + repeated ("&lt;/a>", 63) + "\"/></PROPERTIES>"); } },
     { "a value with a processing instruction", [] { return bytesOf ("<PROPERTIES><VALUE name=\"a\" val=\"&lt;a>&lt;?x?>!&lt;/a>\"/></PROPERTIES>"); } },
     { "a value that is not well-formed", [] { return bytesOf ("<PROPERTIES><VALUE name=\"a\" val=\"&lt;a>&lt;b>\"/></PROPERTIES>"); } },
 };
@@ -278,7 +279,7 @@ TEST_F (SettingsFiles, ValuesHoldingXmlWithinTheLimitsAreRead)
         juce::String value; // as written in the file
     };
     const Case cases[] = {
-        { "a value nested 64 deep", repeated ("&lt;a>", 64) + repeated ("&lt;/a>", 64) },
+        { "a value nested 62 deep", repeated ("&lt;a>", 62) + repeated ("&lt;/a>", 62) },
         { "XML after white space", "&#10; &#12288;&lt;DEVICESETUP deviceType=&quot;JACK&quot;/>" },
         { "a '<' after other text", "x &lt; y &lt;a" },
         // One level: the framework never parses the values inside a value.
@@ -296,9 +297,18 @@ TEST_F (SettingsFiles, ValuesHoldingXmlWithinTheLimitsAreRead)
         EXPECT_FALSE (copy.exists());
 
         juce::PropertiesFile::Options options;
-        const juce::PropertiesFile plain (file, options);
+        juce::PropertiesFile plain (file, options);
         EXPECT_EQ (settings->getValue ("v"), plain.getValue ("v"));
         EXPECT_TRUE (settings->getValue ("v").isNotEmpty());
+
+        // What is read once is read again after the framework has saved it its own way
+        // (a value holding XML as the VALUE element's child).
+        ASSERT_TRUE (plain.save());
+        const auto saved = open();
+        EXPECT_TRUE (ui::takeDamagedSettingsFiles().empty());
+        EXPECT_FALSE (copy.exists());
+        EXPECT_EQ (saved->getValue ("v"), juce::PropertiesFile (file, options).getValue ("v"));
+        copy.deleteFile();
     }
 }
 
