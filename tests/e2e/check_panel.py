@@ -88,7 +88,7 @@ def settings_values(path):
         text = f.read()
 
     def allowed(m):
-        n = int(m.group(1)[1:], 16) if m.group(1)[0] in "xX" else int(m.group(1))
+        n = int(m.group(1)[1:], 16) if m.group(1)[:1] in (b"x", b"X") else int(m.group(1))
         return m.group(0) if n in (9, 10, 13) or n >= 32 else b"&#xFFFD;"
 
     root = ET.fromstring(re.sub(rb"&#([xX][0-9a-fA-F]+|[0-9]+);", allowed, text))

@@ -124,6 +124,14 @@ fresh_home() {
     cp "$seed/$prefs_file" "$home/$prefs_file"
 }
 
+# The framework's window is at the screen's centre; moved here, a saved position is told
+# apart from the one the healthy file already holds.
+moved_x=40
+moved_y=30
+# Where a damaged settings file that is kept puts the window.
+file_x=60
+file_y=50
+
 # damage <form> <file>: gives a file damaged bytes of that form.
 damage() {
     case $1 in
@@ -142,21 +150,19 @@ damage() {
             fi
             ;;
         # Well-formed base 64 that is no state of the instrument's; and a size the
-        # framework's reader would try to allocate as (size_t) -1 bytes.
+        # framework's reader would try to allocate as (size_t) -1 bytes. The window
+        # position, off the centre, tells that the file's other values were read.
         refused|negative)
             local state="12.ABCDEFGHIJKLMNOPQ"
             [ "$1" = refused ] || state="-1.A"
             cp "$2" "$2.new"
             echo "<VALUE name=\"filterState\" val=\"$state\"/>" | set_value "$2.new"
+            echo "<VALUE name=\"windowX\" val=\"$file_x\"/>" | set_value "$2.new"
+            echo "<VALUE name=\"windowY\" val=\"$file_y\"/>" | set_value "$2.new"
             ;;
     esac
     mv "$2.new" "$2"
 }
-
-# The framework's window is at the screen's centre; moved here, a saved position is told
-# apart from the one the healthy file already holds.
-moved_x=40
-moved_y=30
 
 # roll_and_end <name> <signal> [<progression the file holds at start>]: moves the window,
 # rolls, and three seconds later sends the signal. The settings file must then hold a new
@@ -219,7 +225,7 @@ cases=(
     "settings pi kill"
     "settings cut kill"
     "settings nested kill"
-    "prefs deep kill"
+    "prefs deep skip"
     "prefs pi kill"
     "prefs cut kill"
     "prefs nested skip"
@@ -309,17 +315,21 @@ for entry in "${cases[@]}"; do
         # preference file at once, a healthy one, and the app runs on.
         skip)
             [ -z "$alert" ] || close_alert "$alert" || fail "$name: Return did not close the alert"
-            xdotool windowfocus --sync "$window" 2>/dev/null || true
-            e2e_key Escape
-            for _ in $(seq 50); do
-                kill -0 "$app_pid" 2>/dev/null || break
-                grep -qs 'name="tourSeen_chords" val="1"' "$home/$prefs_file" && break
-                sleep 0.2
+            # Once more when the first Escape went to a window on its way out.
+            for _ in 1 2 3; do
+                xdotool windowfocus --sync "$window" 2>/dev/null || true
+                e2e_key Escape
+                for _ in $(seq 25); do
+                    kill -0 "$app_pid" 2>/dev/null || break 2
+                    grep -qs 'name="tourSeen_chords" val="1"' "$home/$prefs_file" && break 2
+                    sleep 0.2
+                done
             done
             sleep 1
             if still_running "$name" "when the walkthrough was skipped"; then
+                # A few flags, not what the damaged file held.
                 if [ "$(check value "$home/$prefs_file" tourSeen_chords 2> /dev/null)" != 1 ] \
-                    || grep -q 'tourSeen_tips' "$home/$prefs_file"; then
+                    || [ "$(stat -c %s "$home/$prefs_file")" -gt 1024 ]; then
                     fail "$name: skipping the walkthrough left no healthy preference file ($(stat -c %s "$home/$prefs_file" 2> /dev/null || echo no file) bytes)"
                 fi
             fi
@@ -327,6 +337,8 @@ for entry in "${cases[@]}"; do
             stop_app
             ;;
         roll)
+            e2e_window_geometry
+            [ "$win_x,$win_y" = "$file_x,$file_y" ] || fail "$name: the window is at $win_x,$win_y, not the file's $file_x,$file_y"
             [ -z "$alert" ] || close_alert "$alert" || fail "$name: Return did not close the alert"
             roll_and_end "$name" TERM
             stop_app
