@@ -183,7 +183,8 @@ e2e_shot() {
 # e2e_menu_choose <word> <png>: opens the panel's "⋯" menu and clicks the item that reads
 # <word>, found on the screen (the last look is kept as <png>). A click can be lost on a
 # busy machine (to an overlay on its way out, say), so the menu is opened up to three
-# times. Fails, the menu closed again, when no item reads so.
+# times. Fails, the menu closed again, when no item reads so; succeeds once the item was
+# clicked, which a caller that must be sure looks for the item's effect.
 e2e_menu_choose() {
     local item x y
     for _ in 1 2 3; do
@@ -198,7 +199,14 @@ e2e_menu_choose() {
             e2e_shot "$2"
             if item=$(check find-word "$2" "$1" "$x" "$y" $((1280 - x)) 300 2> "$2.read"); then
                 rm -f "$2.read"
-                e2e_click_screen $item
+                # The menu follows the mouse on a timer: over the item first, then a press
+                # long enough to be seen.
+                xdotool mousemove $item
+                sleep 0.4
+                xdotool mousedown 1
+                sleep 0.15
+                xdotool mouseup 1
+                sleep 0.4
                 return 0
             fi
         done

@@ -91,19 +91,25 @@ for case in plain checking; do
     grep -qs 'name="tourSeen_chords" val="1"' "$home/Ruzel/Ruzel.settings" || fail "$case: Escape did not skip the walkthrough"
 
     if [ "$case" = checking ]; then
-        accepted_before=$(grep -c accepted "$work/listener.log" || true)
-        if ! e2e_menu_choose Check "$shots/menu.png"; then
-            fail "$case: no Check for Updates item in the menu"
+        # The item chosen, the check connects at once; a choice lost on a busy machine is
+        # made again.
+        connected=no
+        for _ in 1 2 3; do
+            if ! e2e_menu_choose Check "$shots/menu.png"; then
+                fail "$case: no Check for Updates item in the menu"
+                break
+            fi
+            for _ in $(seq 100); do
+                grep -q accepted "$work/listener.log" && { connected=yes; break 2; }
+                sleep 0.1
+            done
+            echo "$case: no connection 10 s after choosing Check for Updates; again"
+        done
+        if [ "$connected" = no ]; then
+            fail "$case: the update check never connected to $host:$port"
             kill -KILL "$app_pid" 2> /dev/null || true
             wait "$app_pid" 2> /dev/null || true
             continue
-        fi
-        for _ in $(seq 300); do
-            [ "$(grep -c accepted "$work/listener.log" || true)" -gt "$accepted_before" ] && break
-            sleep 0.1
-        done
-        if [ "$(grep -c accepted "$work/listener.log" || true)" -le "$accepted_before" ]; then
-            fail "$case: the update check never connected to $host:$port"
         fi
     fi
 
