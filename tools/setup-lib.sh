@@ -24,12 +24,14 @@ RUZEL_BUILD_PACKAGES=(
 # ImageMagick and the X utilities for the screenshots, xdotool for real key
 # presses and clicks, and tesseract to read menus off the screen as a user would;
 # python3-xlib for tools/time-startup.sh (the window's map and first paint);
-# for the sanitizer build clang with its sanitizer and libFuzzer runtimes.
+# for the sanitizer build clang with its sanitizer and libFuzzer runtimes, and for
+# its quit during an update check private namespaces (unshare, mount, ip).
 RUZEL_TEST_PACKAGES=(
     libgtest-dev xvfb xauth
     jackd2 jack-capture python3-numpy python3-xlib imagemagick x11-utils xdotool
     tesseract-ocr tesseract-ocr-eng
     clang libclang-rt-14-dev
+    util-linux mount iproute2
 )
 
 ruzel_missing_packages() {

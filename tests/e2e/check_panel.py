@@ -10,11 +10,13 @@ the recording. Usage:
   check_panel.py has-file-names <png> <x> <y> <w> <h> <present,...> [<absent,...>]
   check_panel.py state <settings file> [<key>=<value> ...]
   check_panel.py series <settings file>   (prints the saved progression on one line)
+  check_panel.py value <settings file> <name>   (prints one value, as text)
   check_panel.py recording <wav> <events file>
   check_panel.py menus-recording <wav> <events file>
 """
 import difflib
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -78,15 +80,45 @@ def decode_memory_block(text):
     return value.to_bytes(int(size) + 8, "little")[:int(size)]
 
 
+def settings_values(path):
+    """The values of a settings file by name: the text of each, or its element. The
+    framework writes a control character as "&#N;", which XML 1.0 readers refuse; those
+    are read as U+FFFD here, which no value compared by these checks holds."""
+    with open(path, "rb") as f:
+        text = f.read()
+
+    def allowed(m):
+        n = int(m.group(1)[1:], 16) if m.group(1)[:1] in (b"x", b"X") else int(m.group(1))
+        return m.group(0) if n in (9, 10, 13) or n >= 32 else b"&#xFFFD;"
+
+    root = ET.fromstring(re.sub(rb"&#([xX][0-9a-fA-F]+|[0-9]+);", allowed, text))
+    return {v.get("name"): v.get("val") if len(v) == 0 else v[0] for v in root.iter("VALUE")}
+
+
+def value(path, name):
+    """Prints a value as text: an element as its tag and attributes in a fixed order."""
+    values = settings_values(path)
+    if name not in values:
+        print(f"FAIL: no value {name}")
+        return False
+    v = values[name]
+    if isinstance(v, ET.Element):
+        v = "<" + " ".join([v.tag] + [f'{k}="{a}"' for k, a in sorted(v.attrib.items())]) + "/>"
+    print(v)
+    return True
+
+
 def saved_state(path):
     """The processor state in the wrapper's settings file, or None (with the reason printed)."""
-    settings = ET.parse(path).getroot()
-    values = {v.get("name"): v.get("val") for v in settings.iter("VALUE")}
+    values = settings_values(path)
     if "filterState" not in values:
         print("FAIL: the settings file holds no saved state")
         return None
-    blob = decode_memory_block(values["filterState"])
-    magic, length = struct.unpack_from("<II", blob)
+    try:
+        blob = decode_memory_block(values["filterState"])
+        magic, length = struct.unpack_from("<II", blob)
+    except (ValueError, struct.error):
+        magic = None
     if magic != 0x21324356:
         print("FAIL: the saved state is not in the processor's form")
         return None
@@ -409,6 +441,8 @@ def main(argv):
         return state(argv[2], argv[3:])
     if command == "series":
         return series(argv[2])
+    if command == "value":
+        return value(argv[2], argv[3])
     if command == "menus-recording":
         return menus_recording(argv[2], argv[3])
     if command == "recording":

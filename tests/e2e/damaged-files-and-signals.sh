@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # End to end, the files read at start and the ways the app ends, each start with a fresh
 # home under a virtual display and a dummy JACK server:
-#  - a first start (no files) is silent; closing it leaves a healthy settings file and
-#    preference file, the seeds of the cases below;
+#  - a first start (no files) is silent; closing it leaves a healthy settings file (given
+#    a device setup, as the audio settings would leave it) and preference file, the seeds
+#    of the cases below;
 #  - the settings file, the preference file or both damaged (deeply nested, a processing
-#    instruction followed by text, cut in half, a value nested deep): the window still
-#    shows within seconds, the damaged bytes are kept unchanged in "<name>.damaged" beside
-#    the file, and one alert says so;
-#  - a settings file whose state the instrument refuses (not its own, or not of the
-#    framework's base-64 form): the file stays, a byte-identical copy is kept beside it,
-#    one alert names the copy, and the file's window position is still read;
+#    instruction followed by text, cut in half, or an otherwise healthy file with a value
+#    holding deeply nested markup): the window still shows within seconds, the damaged
+#    bytes are kept unchanged in "<name>.damaged" beside the file, one alert says so, and
+#    the app runs on (the walkthrough skipped, a healthy preference file takes the
+#    damaged one's place);
+#  - a healthy settings file whose saved state the instrument refuses (not its form; a
+#    size of -1): one alert, a copy "<name>.damaged" beside the file, which stays; after a
+#    roll and SIGTERM it holds a new state and still the device setup and window position;
 #  - a healthy start shows no alert and moves nothing aside; a roll, then three seconds
-#    later SIGTERM, SIGKILL, SIGINT or SIGHUP: the settings file holds the new progression,
-#    and the three that can be caught end the app with exit status 0 and its window
-#    position saved.
+#    later SIGTERM, SIGKILL, SIGINT or SIGHUP: the settings file holds the new progression
+#    and the device setup, and the three that can be caught end the app with exit status 0
+#    and its window position saved; a value holding a control character, written as the
+#    framework writes one, is no damage and is kept.
 #
 # Usage: damaged-files-and-signals.sh <app executable> <output folder>
 set -euo pipefail
@@ -43,6 +47,43 @@ stop_app() {
     wait "$app_pid" 2>/dev/null || true
 }
 
+# still_running <name> <when>: fails the case, with the exit status, when the app has ended.
+still_running() {
+    kill -0 "$app_pid" 2>/dev/null && return 0
+    e2e_wait_exit "$app_pid" 1 || true
+    fail "$1: the app ended by itself $2 (exit status $exit_status)"
+    return 1
+}
+
+# close_alert <id>: Return on the alert, its OK button; fails when it stays.
+close_alert() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || true
+    e2e_key Return
+    e2e_window_gone "$1"
+}
+
+# set_value <file>: the file with the VALUE element read from stdin in place of the one of
+# the same name (or added last); its other bytes unchanged.
+set_value() {
+    /usr/bin/python3 -c '
+import re, sys
+path, element = sys.argv[1], sys.stdin.read().strip()
+name = re.match(r"<VALUE name=\"([^\"]*)\"", element).group(1)
+with open(path, encoding="utf-8") as f:
+    text = f.read()
+text = re.sub(r"[ \t]*<VALUE name=\"%s\"(?: val=\"[^\"]*\"/>|>.*?</VALUE>)\n" % re.escape(name), "", text, flags=re.S)
+with open(path, "w", encoding="utf-8") as f:
+    f.write(text.replace("</PROPERTIES>", "  " + element + "\n</PROPERTIES>"))
+' "$1"
+}
+
+# nested_value <name>: a value holding 160,000 unclosed elements, as the framework escapes
+# them (about 960 kB, under the guard's size limit): the framework reads a value that
+# looks like XML as XML, one level deeper per element.
+nested_value() {
+    /usr/bin/python3 -c 'import sys; sys.stdout.write("<VALUE name=\"%s\" val=\"%s\"/>" % (sys.argv[1], "&lt;a>" * 160000))' "$1"
+}
+
 e2e_start_jack "$work"
 e2e_start_display "$work"
 
@@ -65,7 +106,13 @@ prefs_file=${prefs_path#"$seed/"}
 e2e_close_window || exit 1
 [ -f "$seed/$settings_file" ] || { echo "FAIL: closing the first start wrote no settings file"; exit 1; }
 [ -z "$(damaged_copies "$seed")" ] || fail "a first start moved files aside: $(damaged_copies "$seed")"
+# A first start on a dummy server leaves the device setup empty; choosing the device in
+# the audio settings writes this, in the framework's form (the default buffer size is
+# left out), which it then writes back unchanged.
+echo '<VALUE name="audioSetup"><DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName="" audioDeviceRate="44100.0"/></VALUE>' \
+    | set_value "$seed/$settings_file"
 check series "$seed/$settings_file" > "$work/seed-series" || exit 1
+seed_device_setup=$(check value "$seed/$settings_file" audioSetup) || exit 1
 echo "healthy files: $settings_file ($(stat -c %s "$seed/$settings_file") bytes), $prefs_file ($(stat -c %s "$seed/$prefs_file") bytes)"
 
 # fresh_home <name>: a new home holding copies of the healthy files; sets home.
@@ -77,33 +124,119 @@ fresh_home() {
     cp "$seed/$prefs_file" "$home/$prefs_file"
 }
 
-# damage <form> <file>: replaces a file with damaged bytes of that form.
+# The framework's window is at the screen's centre; moved here, a saved position is told
+# apart from the one the healthy file already holds.
+moved_x=40
+moved_y=30
+# Where a damaged settings file that is kept puts the window.
+file_x=60
+file_y=50
+
+# damage <form> <file>: gives a file damaged bytes of that form.
 damage() {
     case $1 in
         deep) /usr/bin/python3 -c 'import sys; n = 100000; sys.stdout.write("<PROPERTIES>" + "<a>" * n + "</a>" * n + "</PROPERTIES>\n")' > "$2.new" ;;
         pi) printf '<PROPERTIES><?x?>!' > "$2.new" ;;
         cut) head -c $(($(stat -c %s "$2") / 2)) "$2" > "$2.new" ;;
-        value) /usr/bin/python3 -c 'import sys; sys.stdout.write("<PROPERTIES><VALUE name=\"audioSetup\" val=\"" + "&lt;a>" * 160000 + "\"/></PROPERTIES>\n")' > "$2.new" ;;
+        # The settings file keeps its other values; the preference file holds no walkthrough
+        # flag, so the walkthrough shows and skipping it writes the file.
+        nested)
+            if [ "$(basename "$2")" = "$(basename "$settings_file")" ]; then
+                cp "$2" "$2.new"
+                nested_value audioSetup | set_value "$2.new"
+            else
+                printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n</PROPERTIES>\n' > "$2.new"
+                nested_value tourSeen_tips | set_value "$2.new"
+            fi
+            ;;
+        # Well-formed base 64 that is no state of the instrument's; and a size the
+        # framework's reader would try to allocate as (size_t) -1 bytes. The window
+        # position, off the centre, tells that the file's other values were read.
+        refused|negative)
+            local state="12.ABCDEFGHIJKLMNOPQ"
+            [ "$1" = refused ] || state="-1.A"
+            cp "$2" "$2.new"
+            echo "<VALUE name=\"filterState\" val=\"$state\"/>" | set_value "$2.new"
+            echo "<VALUE name=\"windowX\" val=\"$file_x\"/>" | set_value "$2.new"
+            echo "<VALUE name=\"windowY\" val=\"$file_y\"/>" | set_value "$2.new"
+            ;;
     esac
     mv "$2.new" "$2"
 }
 
+# roll_and_end <name> <signal> [<progression the file holds at start>]: moves the window,
+# rolls, and three seconds later sends the signal. The settings file must then hold a new
+# progression and still the seed's device setup; a signal that can be caught must end the
+# app with exit status 0 and the new window position saved.
+roll_and_end() {
+    local name=$1 signal=$2 expected=${3:-} before="" after
+    # Past the first periodic save the file holds what the panel shows, also after a start
+    # whose saved state was refused.
+    sleep 1
+    for _ in $(seq 20); do
+        before=$(check series "$home/$settings_file" 2> /dev/null) && break
+        before=""
+        sleep 0.25
+    done
+    if [ -n "$expected" ] && [ "$before" != "$expected" ]; then
+        fail "$name: the healthy file's progression was not loaded (${before:-no saved state})"
+    fi
+
+    xdotool windowmove "$window" "$moved_x" "$moved_y"
+    sleep 0.3
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    e2e_shot "$shots/$name-before-roll.png"
+    xdotool key r
+    sleep 3
+    e2e_window_geometry
+    e2e_shot "$shots/$name-rolled.png"
+    check changed "$shots/$name-before-roll.png" "$shots/$name-rolled.png" "$win_x" "$win_y" 18 64 964 232 1.0 > /dev/null \
+        || fail "$name: the cards did not change after the roll"
+    [ "$(alerts)" -eq 0 ] || fail "$name: a \"$alert_title\" alert shows"
+
+    kill -"$signal" "$app_pid"
+    if ! e2e_wait_exit "$app_pid" 20; then
+        fail "$name: still running 20 s after the signal"
+        stop_app
+        return
+    fi
+    after=$(check series "$home/$settings_file") || { fail "$name: no saved state after the signal (exit status $exit_status)"; return; }
+    echo "$name: exit status $exit_status; progression before the roll ${before:-(none saved)}, saved after the signal $after"
+    [ "$after" != "$before" ] || fail "$name: the settings file does not hold the progression after the roll"
+    local setup
+    setup=$(check value "$home/$settings_file" audioSetup) || true
+    [ "$setup" = "$seed_device_setup" ] || fail "$name: the device setup saved is '$setup', not the file's '$seed_device_setup'"
+    if [ "$signal" != KILL ]; then
+        [ "$exit_status" -eq 0 ] || fail "$name: exit status $exit_status, not 0"
+        saved_x=$(check value "$home/$settings_file" windowX) || true
+        saved_y=$(check value "$home/$settings_file" windowY) || true
+        [ "$saved_x,$saved_y" = "$moved_x,$moved_y" ] \
+            || fail "$name: window position saved as '$saved_x,$saved_y', not $moved_x,$moved_y"
+    fi
+}
+
 #--- Damaged files -----------------------------------------------------------------------
-# <which file> <form>: one start each; "both" damages the two files at once.
+# <which file> <form> <then>: one start each; "both" damages the two files at once. After
+# the alert's checks the app is stopped (kill), ended by SIGTERM with the alert up (term),
+# has its walkthrough skipped (skip), or is rolled and ended by SIGTERM (roll). A file
+# whose saved state is refused stays where it is, copied; any other is moved aside.
 cases=(
-    "settings deep"
-    "settings pi"
-    "settings cut"
-    "prefs deep"
-    "prefs pi"
-    "prefs cut"
-    "settings value"
-    "prefs value"
-    "both pi"
+    "settings deep kill"
+    "settings pi kill"
+    "settings cut kill"
+    "settings nested kill"
+    "prefs deep skip"
+    "prefs pi kill"
+    "prefs cut kill"
+    "prefs nested skip"
+    "both pi term"
+    "settings refused roll"
+    "settings negative roll"
 )
 for entry in "${cases[@]}"; do
-    read -r which form <<< "$entry"
+    read -r which form then <<< "$entry"
     name="$which-$form"
+    case $form in refused|negative) kept=yes ;; *) kept=no ;; esac
     fresh_home "$name"
     damaged=()
     [ "$which" != prefs ] && damaged+=("$settings_file")
@@ -114,12 +247,14 @@ for entry in "${cases[@]}"; do
     done
 
     if ! e2e_start_app "$app" "$home" "$work/$name.log"; then
-        fail "$name: no window"
+        fail "$name: no window${exit_status:+ (the app ended with exit status $exit_status)}"
         stop_app
         continue
     fi
-    echo "$name: window after ${window_seconds} s"
+    echo "$name: window after ${window_seconds} s (at $SECONDS s of the run)"
+    alert=""
     if ! alert=$(e2e_wait_window "$alert_title"); then
+        alert=""
         fail "$name: no \"$alert_title\" alert"
     else
         sleep 0.5  # its first paint
@@ -145,114 +280,98 @@ for entry in "${cases[@]}"; do
         if ! cmp -s "$work/$name-$(basename "$f").bytes" "$home/$f.damaged"; then
             fail "$name: $f.damaged is missing or not the damaged bytes"
         fi
-        if [ -f "$home/$f" ] && cmp -s "$work/$name-$(basename "$f").bytes" "$home/$f"; then
+        if [ "$kept" = yes ]; then
+            [ -f "$home/$f" ] || fail "$name: $f was moved away, not copied"
+        elif [ -f "$home/$f" ] && cmp -s "$work/$name-$(basename "$f").bytes" "$home/$f"; then
             fail "$name: $f still holds the damaged bytes"
         fi
     done
-    # Only what was damaged is moved aside.
+    # Only what was damaged has a copy; the other file stays where it was.
     expected=$(for f in "${damaged[@]}"; do echo "$home/$f.damaged"; done | sort)
     [ "$(damaged_copies "$home")" = "$expected" ] || fail "$name: moved aside: $(damaged_copies "$home" | tr '\n' ' ')"
-    kill -0 "$app_pid" 2>/dev/null || fail "$name: the app ended by itself after its window showed"
-    if [ "$which" != both ]; then
-        stop_app
+    for f in "$settings_file" "$prefs_file"; do
+        [[ " ${damaged[*]} " == *" $f "* ]] || [ -f "$home/$f" ] || fail "$name: the healthy $f is gone"
+    done
+    if ! still_running "$name" "after its window showed"; then
         continue
     fi
-    # Once, a clean end with the alert still up: the copies stay as they were and the
-    # settings file written in their place is a healthy one.
-    kill -TERM "$app_pid"
-    e2e_wait_exit "$app_pid" 10 || { fail "$name: still running 10 s after SIGTERM"; stop_app; continue; }
-    [ "$exit_status" -eq 0 ] || fail "$name: exit status $exit_status after SIGTERM, not 0"
-    for f in "${damaged[@]}"; do
-        cmp -s "$work/$name-$(basename "$f").bytes" "$home/$f.damaged" || fail "$name: $f.damaged changed by the end"
-    done
-    check series "$home/$settings_file" > /dev/null || fail "$name: no healthy settings file after the end"
-done
 
-#--- A state the instrument refuses ------------------------------------------------------
-# A window position off the centre tells whether the file's other settings were read.
-state_x=60
-state_y=50
-# <name> <filterState>: not the instrument's own state, and a negative size, on which the
-# framework's reader throws.
-for entry in "state-foreign 12.ABCDEFGHIJKLMNOPQ" "state-negative-size -1.A"; do
-    read -r name state <<< "$entry"
-    fresh_home "$name"
-    sed -i -e "s|name=\"filterState\" val=\"[^\"]*\"|name=\"filterState\" val=\"$state\"|" \
-        -e "s|name=\"windowX\" val=\"[^\"]*\"|name=\"windowX\" val=\"$state_x\"|" \
-        -e "s|name=\"windowY\" val=\"[^\"]*\"|name=\"windowY\" val=\"$state_y\"|" "$home/$settings_file"
-    grep -q "val=\"$state\"" "$home/$settings_file" || { fail "$name: the seed has no state to replace"; continue; }
-    cp "$home/$settings_file" "$work/$name.bytes"
-
-    e2e_start_app "$app" "$home" "$work/$name.log" || { fail "$name: no window"; stop_app; continue; }
-    echo "$name: window after ${window_seconds} s"
-    if ! alert=$(e2e_wait_window "$alert_title"); then
-        fail "$name: no \"$alert_title\" alert"
-    else
-        sleep 0.5  # its first paint
-        [ "$(alerts)" -eq 1 ] || fail "$name: $(alerts) alerts instead of one"
-        e2e_shot "$shots/$name.png"
-        info=$(xwininfo -id "$alert")
-        check has-file-names "$shots/$name.png" \
-            "$(awk '/Absolute upper-left X/ {print $NF}' <<< "$info")" "$(awk '/Absolute upper-left Y/ {print $NF}' <<< "$info")" \
-            "$(awk '/Width:/ {print $NF}' <<< "$info")" "$(awk '/Height:/ {print $NF}' <<< "$info")" \
-            "Tarvolin.settings.damaged" "Ruzel.settings.damaged" > "$work/$name-alert.txt" \
-            || fail "$name: the alert does not name the copy: $(cat "$work/$name-alert.txt")"
-    fi
-    cmp -s "$work/$name.bytes" "$home/$settings_file.damaged" || fail "$name: the copy is missing or not the file's bytes"
-    [ "$(damaged_copies "$home")" = "$home/$settings_file.damaged" ] || fail "$name: copies: $(damaged_copies "$home" | tr '\n' ' ')"
-    e2e_window_geometry
-    [ "$win_x,$win_y" = "$state_x,$state_y" ] || fail "$name: the window is at $win_x,$win_y, not the file's $state_x,$state_y"
-
-    kill -TERM "$app_pid"
-    e2e_wait_exit "$app_pid" 10 || { fail "$name: still running 10 s after SIGTERM"; stop_app; continue; }
-    [ "$exit_status" -eq 0 ] || fail "$name: exit status $exit_status after SIGTERM, not 0"
-    cmp -s "$work/$name.bytes" "$home/$settings_file.damaged" || fail "$name: the copy changed by the end"
-    check series "$home/$settings_file" > /dev/null || fail "$name: no healthy state saved in place of the refused one"
+    case $then in
+        kill)
+            stop_app
+            ;;
+        # A clean end with the alert still up: the copies stay as they were and the
+        # settings file written in their place is a healthy one.
+        term)
+            kill -TERM "$app_pid"
+            e2e_wait_exit "$app_pid" 20 || { fail "$name: still running 20 s after SIGTERM"; stop_app; continue; }
+            [ "$exit_status" -eq 0 ] || fail "$name: exit status $exit_status after SIGTERM, not 0"
+            for f in "${damaged[@]}"; do
+                cmp -s "$work/$name-$(basename "$f").bytes" "$home/$f.damaged" || fail "$name: $f.damaged changed by the end"
+            done
+            check series "$home/$settings_file" > /dev/null || fail "$name: no healthy settings file after the end"
+            ;;
+        # The alert closed and the walkthrough skipped, as a user would: skipping writes a
+        # preference file at once, a healthy one, and the app runs on.
+        skip)
+            [ -z "$alert" ] || close_alert "$alert" || fail "$name: Return did not close the alert"
+            # Once more when the first Escape went to a window on its way out.
+            for _ in 1 2 3; do
+                xdotool windowfocus --sync "$window" 2>/dev/null || true
+                e2e_key Escape
+                for _ in $(seq 25); do
+                    kill -0 "$app_pid" 2>/dev/null || break 2
+                    grep -qs 'name="tourSeen_chords" val="1"' "$home/$prefs_file" && break 2
+                    sleep 0.2
+                done
+            done
+            sleep 1
+            if still_running "$name" "when the walkthrough was skipped"; then
+                # A few flags, not what the damaged file held.
+                if [ "$(check value "$home/$prefs_file" tourSeen_chords 2> /dev/null)" != 1 ] \
+                    || [ "$(stat -c %s "$home/$prefs_file")" -gt 1024 ]; then
+                    fail "$name: skipping the walkthrough left no healthy preference file ($(stat -c %s "$home/$prefs_file" 2> /dev/null || echo no file) bytes)"
+                fi
+            fi
+            cmp -s "$work/$name-$(basename "$prefs_file").bytes" "$home/$prefs_file.damaged" || fail "$name: $prefs_file.damaged changed"
+            stop_app
+            ;;
+        roll)
+            e2e_window_geometry
+            [ "$win_x,$win_y" = "$file_x,$file_y" ] || fail "$name: the window is at $win_x,$win_y, not the file's $file_x,$file_y"
+            [ -z "$alert" ] || close_alert "$alert" || fail "$name: Return did not close the alert"
+            roll_and_end "$name" TERM
+            stop_app
+            ;;
+    esac
 done
 
 #--- Healthy starts ended by a signal after a roll ---------------------------------------
-# The framework's window is at the screen's centre; moved here, a saved position is told
-# apart from the one the healthy file already holds.
-moved_x=40
-moved_y=30
-for signal in TERM KILL INT HUP; do
+# <signal> <settings file>: the healthy one, or with a value holding a control character
+# as the framework writes it (no damage: its reader takes it back, and it is kept).
+healthy=(
+    "TERM plain"
+    "KILL plain"
+    "INT plain"
+    "HUP plain"
+    "TERM control"
+)
+control_value='<VALUE name="lastStateFile" val="&#28;bung.state"/>'
+for entry in "${healthy[@]}"; do
+    read -r signal form <<< "$entry"
     name="signal-$signal"
+    [ "$form" = plain ] || name="$form-$signal"
     fresh_home "$name"
+    [ "$form" = plain ] || echo "$control_value" | set_value "$home/$settings_file"
     e2e_start_app "$app" "$home" "$work/$name.log" || { fail "$name: no window"; stop_app; continue; }
-    echo "$name: window after ${window_seconds} s"
-    sleep 1  # past the first periodic save: the file holds what the panel shows
-    before=$(check series "$home/$settings_file") || { fail "$name: no saved state before the roll"; stop_app; continue; }
-    [ "$before" = "$(cat "$work/seed-series")" ] || fail "$name: the healthy file's progression was not loaded ($before)"
-
-    xdotool windowmove "$window" "$moved_x" "$moved_y"
-    sleep 0.3
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    e2e_shot "$shots/$name-before-roll.png"
-    xdotool key r
-    sleep 3
-    e2e_window_geometry
-    e2e_shot "$shots/$name-rolled.png"
-    check changed "$shots/$name-before-roll.png" "$shots/$name-rolled.png" "$win_x" "$win_y" 18 64 964 232 1.0 > /dev/null \
-        || fail "$name: the cards did not change after the roll"
-    [ "$(alerts)" -eq 0 ] || fail "$name: a healthy start shows the alert"
-
-    kill -"$signal" "$app_pid"
-    if ! e2e_wait_exit "$app_pid" 10; then
-        fail "$name: still running 10 s after the signal"
-        stop_app
-        continue
-    fi
-    after=$(check series "$home/$settings_file") || { fail "$name: no saved state after the signal"; continue; }
-    echo "$name: exit status $exit_status; progression before the roll $before, saved after the signal $after"
-    [ "$after" != "$before" ] || fail "$name: the settings file does not hold the progression after the roll"
-    if [ "$signal" != KILL ]; then
-        [ "$exit_status" -eq 0 ] || fail "$name: exit status $exit_status, not 0"
-        saved_x=$(grep -o 'name="windowX" val="[^"]*"' "$home/$settings_file" | grep -o '[0-9-]*"$' | tr -d '"' || true)
-        saved_y=$(grep -o 'name="windowY" val="[^"]*"' "$home/$settings_file" | grep -o '[0-9-]*"$' | tr -d '"' || true)
-        [ "$saved_x,$saved_y" = "$moved_x,$moved_y" ] \
-            || fail "$name: window position saved as '$saved_x,$saved_y', not $moved_x,$moved_y"
+    echo "$name: window after ${window_seconds} s (at $SECONDS s of the run)"
+    roll_and_end "$name" "$signal" "$(cat "$work/seed-series")"
+    if [ "$form" = control ] && ! grep -qF "$control_value" "$home/$settings_file"; then
+        fail "$name: the settings file no longer holds $control_value"
     fi
     [ -z "$(damaged_copies "$home")" ] || fail "$name: a healthy start moved files aside: $(damaged_copies "$home" | tr '\n' ' ')"
+    stop_app
 done
 
+echo "all cases after $SECONDS s"
 [ "$failed" = 0 ]

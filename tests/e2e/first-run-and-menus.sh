@@ -72,17 +72,11 @@ e2e_close_window || fail "the second start did not quit"
 # menu_item <word> <screenshot name> <window title> <what>: opens the "..." menu, clicks the
 # item that reads <word> and closes the window it opens with Escape.
 menu_item() {
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    e2e_click 964 27
-    sleep 0.8
-    e2e_shot "$shots/$2-menu.png"
-    local item opened
-    if ! item=$(check find-word "$shots/$2-menu.png" "$1" "$menu_x" "$menu_y" $((1280 - menu_x)) 300); then
+    local opened
+    if ! e2e_menu_choose "$1" "$shots/$2-menu.png"; then
         fail "no $1 item in the menu"
-        e2e_key Escape
         return
     fi
-    e2e_click_screen $item
     if ! opened=$(e2e_wait_window "$3"); then
         fail "no window titled $3"
         return
@@ -143,8 +137,6 @@ play() {
     fi
     sleep 4.5
 
-
-    menu_x=$(screen_x 640); menu_y=$(screen_y 30)
     # The about dialog; then the update check: the update host cannot be reached here, so it
     # ends in its alert, which is closed without opening the download page.
     menu_item About 08-about "About Ruzel Tarvolin" "about dialog"

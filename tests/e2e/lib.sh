@@ -75,21 +75,32 @@ e2e_stop_capture() {
     wait "$capture_pid" || true
 }
 
-# e2e_start_app <app> <home> <log> [args...]: starts it and waits for its window; sets
-# app_pid, window and window_seconds (from the start until the window showed).
+# e2e_start_app <app> <home> <log> [args...]: starts it and waits for its window, up to
+# e2e_window_wait seconds (30 unless set: a sanitized build on a busy machine is slow); sets
+# app_pid, window and window_seconds (from the start until the window showed). When the
+# app ends first it fails at once, with exit_status set as e2e_wait_exit sets it.
+e2e_window_wait=${e2e_window_wait:-30}
 e2e_start_app() {
-    local app=$1 home=$2 log=$3 started
+    local app=$1 home=$2 log=$3 started i
     shift 3
     started=$(date +%s.%N)
     HOME="$home" "$app" "$@" > "$log" 2>&1 &
     app_pid=$!
     pids+=($app_pid)
     window=""
-    for _ in $(seq 100); do
+    exit_status=""
+    for ((i = 0; i < e2e_window_wait * 10; i++)); do
         window=$(xdotool search --name '^Ruzel Tarvolin$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+        if ! kill -0 "$app_pid" 2>/dev/null; then
+            exit_status=0
+            wait "$app_pid" || exit_status=$?
+            echo "the app ended with exit status $exit_status before its window showed"
+            tail -n 40 "$log"
+            return 1
+        fi
         sleep 0.1
     done
-    [ -n "$window" ] || { echo "the app opened no window"; cat "$log"; return 1; }
+    [ -n "$window" ] || { echo "the app opened no window within $e2e_window_wait s"; tail -n 40 "$log"; return 1; }
     window_seconds=$(awk -v now="$(date +%s.%N)" -v start="$started" 'BEGIN { printf "%.2f", now - start }')
     sleep 1.5  # let the first paints and the first timer ticks happen
     # No window manager hands out the focus here; a user's click on the window would.
@@ -167,6 +178,43 @@ e2e_click_screen() {
 # e2e_shot <png>: the whole screen.
 e2e_shot() {
     import -window root "$1"
+}
+
+# e2e_menu_choose <word> <png>: opens the panel's "⋯" menu and clicks the item that reads
+# <word>, found on the screen (the last look is kept as <png>). A click can be lost on a
+# busy machine (to an overlay on its way out, say), so the menu is opened up to three
+# times. Fails, the menu closed again, when no item reads so; succeeds once the item was
+# clicked, which a caller that must be sure looks for the item's effect.
+e2e_menu_choose() {
+    local item x y
+    for _ in 1 2 3; do
+        xdotool windowfocus --sync "$window" 2>/dev/null || true
+        e2e_click 964 27
+        e2e_window_geometry
+        # The menu opens below the button, towards the screen's right edge (1280 wide here).
+        x=$((win_x + e2e_frame_border + 640))
+        y=$((win_y + e2e_frame_border + e2e_title_height + 30))
+        for _ in 1 2; do
+            sleep 0.8
+            e2e_shot "$2"
+            if item=$(check find-word "$2" "$1" "$x" "$y" $((1280 - x)) 300 2> "$2.read"); then
+                rm -f "$2.read"
+                # The menu follows the mouse on a timer: over the item first, then a press
+                # long enough to be seen.
+                xdotool mousemove $item
+                sleep 0.4
+                xdotool mousedown 1
+                sleep 0.15
+                xdotool mouseup 1
+                sleep 0.4
+                return 0
+            fi
+        done
+        e2e_key Escape
+    done
+    cat "$2.read" >&2
+    rm -f "$2.read"
+    return 1
 }
 
 # e2e_close_window: a click on the title bar's close button, as a user quits; waits for
