@@ -24,13 +24,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-e2e_begin "$1" "$2"
-shots="$out/e2e-damaged"
-mkdir -p "$shots"
-rm -f "$shots"/*.png
-failed=0
-
-fail() { echo "FAIL: $*"; failed=1; }
+e2e_begin "$1" "$2" damaged
 
 alert_title="Settings Not Read"
 settings_file=".config/Ruzel Tarvolin.settings"

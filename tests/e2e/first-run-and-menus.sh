@@ -15,9 +15,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 e2e_begin "$1" "$2" menus
-failed=0
-
-fail() { echo "FAIL: $*"; failed=1; }
 
 # Any page the app tried to open would be recorded here instead of opening a browser.
 mkdir -p "$work/bin"

@@ -8,6 +8,7 @@
 e2e_begin() {
     app=$1
     out=$2
+    failed=0
     mkdir -p "$out"
     work=$(mktemp -d)
     trap 'e2e_stop_all; rm -rf "$work"' EXIT
@@ -19,6 +20,9 @@ e2e_begin() {
         : > "$events"
     fi
 }
+
+# fail <what>: a check failed; the script goes on, and failed (0 from e2e_begin) tells at the end.
+fail() { echo "FAIL: $*"; failed=1; }
 
 # Seconds since the recorder started, and a mark of what was done then.
 since_capture() { awk -v now="$(date +%s.%N)" -v start="$capture_start" 'BEGIN { printf "%.3f", now - start }'; }

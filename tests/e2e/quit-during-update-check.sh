@@ -31,13 +31,7 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 e2e_window_wait=90
 source "$here/lib.sh"
-e2e_begin "$1" "$2"
-shots="$out/e2e-update-quit"
-mkdir -p "$shots"
-rm -f "$shots"/*.png
-failed=0
-
-fail() { echo "FAIL: $*"; failed=1; }
+e2e_begin "$1" "$2" update-quit
 
 # A leak at exit, any ASan or UBSan finding: a report and a failing exit status.
 export ASAN_OPTIONS=detect_leaks=1

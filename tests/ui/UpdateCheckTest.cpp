@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,27 +86,75 @@ Answer answerFor (const juce::String& body)
     return answerOf (alertFor (body));
 }
 
-// A one-page HTTP server on 127.0.0.1 at an ephemeral port, on its own thread: every GET is
-// answered with the same body, and the request lines are kept for the test to look at.
-class LoopbackServer : private juce::Thread
+// A listening socket on 127.0.0.1 at an ephemeral port, with a thread that hands each
+// connection to `serve` and calls `idle` between waits. Its owners declare it last, so that
+// its thread has stopped before their other members go.
+class LoopbackListener : private juce::Thread
 {
 public:
-    explicit LoopbackServer (juce::String bodyToServe,
-                             std::string statusAndHeaders = "HTTP/1.1 200 OK\r\nContent-Type: application/json")
-        : juce::Thread ("loopback http"), head (std::move (statusAndHeaders)), body (bodyToServe.toStdString())
+    using Serve = std::function<void (std::unique_ptr<juce::StreamingSocket>)>;
+
+    explicit LoopbackListener (Serve serveConnection, std::function<void()> idleStep = nullptr)
+        : juce::Thread ("loopback listener"), serve (std::move (serveConnection)), idle (std::move (idleStep))
     {
         if (listener.createListener (0, "127.0.0.1"))
             startThread();
     }
 
-    ~LoopbackServer() override
+    ~LoopbackListener() override
     {
         stopThread (5000);
     }
 
+    int port() const
+    {
+        return listener.getBoundPort();
+    }
+
     juce::URL address (const juce::String& path) const
     {
-        return juce::URL ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + path);
+        return juce::URL ("http://127.0.0.1:" + juce::String (port()) + path);
+    }
+
+    // For `serve`: whether the test is over.
+    bool stopping() const
+    {
+        return threadShouldExit();
+    }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            if (listener.waitUntilReady (true, 100) == 1)
+                if (std::unique_ptr<juce::StreamingSocket> client { listener.waitForNextConnection() })
+                    serve (std::move (client));
+
+            if (idle != nullptr)
+                idle();
+        }
+    }
+
+    juce::StreamingSocket listener;
+    const Serve serve;
+    const std::function<void()> idle;
+};
+
+// A one-page HTTP server: every GET is answered with the same body, and the request lines
+// are kept for the test to look at.
+class LoopbackServer
+{
+public:
+    explicit LoopbackServer (juce::String bodyToServe,
+                             std::string statusAndHeaders = "HTTP/1.1 200 OK\r\nContent-Type: application/json")
+        : head (std::move (statusAndHeaders)), body (bodyToServe.toStdString())
+    {
+    }
+
+    juce::URL address (const juce::String& path) const
+    {
+        return listener.address (path);
     }
 
     juce::StringArray requestLines() const
@@ -115,24 +164,12 @@ public:
     }
 
 private:
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            if (listener.waitUntilReady (true, 50) != 1)
-                continue;
-
-            if (std::unique_ptr<juce::StreamingSocket> client { listener.waitForNextConnection() })
-                answer (*client);
-        }
-    }
-
     void answer (juce::StreamingSocket& client)
     {
         std::string request;
         char buffer[1024];
 
-        while (request.find ("\r\n\r\n") == std::string::npos && ! threadShouldExit())
+        while (request.find ("\r\n\r\n") == std::string::npos && ! listener.stopping())
         {
             if (client.waitUntilReady (true, 2000) != 1)
                 return;
@@ -155,7 +192,7 @@ private:
 
         // Sent by hand: a client that hangs up early must not raise SIGPIPE, and the
         // framework's accepted sockets may refuse to block (wait for room and go on).
-        for (size_t sent = 0; sent < reply.size() && ! threadShouldExit();)
+        for (size_t sent = 0; sent < reply.size() && ! listener.stopping();)
         {
             const auto n = ::send (client.getRawSocketHandle(), reply.data() + sent,
                                    reply.size() - sent, MSG_NOSIGNAL);
@@ -170,92 +207,65 @@ private:
 
         // Let the client hang up first: closing on unread bytes would reset the connection
         // and could cost the client the end of the reply.
-        while (! threadShouldExit() && client.waitUntilReady (true, 2000) == 1
+        while (! listener.stopping() && client.waitUntilReady (true, 2000) == 1
                && client.read (buffer, (int) sizeof (buffer), false) > 0)
         {}
     }
 
-    juce::StreamingSocket listener;
     const std::string head, body;
     mutable std::mutex mutex;
     juce::StringArray requests;
+    LoopbackListener listener { [this] (auto client) { answer (*client); } };
 };
 
-// A server on 127.0.0.1 that takes every connection and holds it open: silent, or
-// sending a response head and then a few bytes of its body every 100 ms, never the end.
-class StallingServer : private juce::Thread
+// A server that takes every connection and holds it open: silent, or sending a response
+// head and then a few bytes of its body every 100 ms, never the end.
+class StallingServer
 {
 public:
-    explicit StallingServer (bool trickles)
-        : juce::Thread ("stalling http"), trickle (trickles)
-    {
-        if (listener.createListener (0, "127.0.0.1"))
-            startThread();
-    }
-
-    ~StallingServer() override
-    {
-        stopThread (5000);
-    }
+    explicit StallingServer (bool trickles) : trickle (trickles) {}
 
     juce::URL address() const
     {
-        return juce::URL ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/updates/ruzel.json");
+        return listener.address ("/updates/ruzel.json");
     }
 
 private:
-    void run() override
-    {
-        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                 "Content-Length: 1000000\r\n\r\n{ \"tarvolin\": { \"version\": \"0.8.0\" }, \"x\": \"";
-        const std::string bytes (300, 'x');
-
-        while (! threadShouldExit())
-        {
-            if (listener.waitUntilReady (true, 100) == 1)
-                if (auto* client = listener.waitForNextConnection())
-                {
-                    clients.emplace_back (client);
-                    if (trickle)
-                        send (*client, head);
-                }
-
-            if (trickle)
-                for (auto& client : clients)
-                    send (*client, bytes);
-        }
-    }
-
     static void send (juce::StreamingSocket& client, const std::string& bytes)
     {
         ::send (client.getRawSocketHandle(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
 
-    juce::StreamingSocket listener;
+    void hold (std::unique_ptr<juce::StreamingSocket> client)
+    {
+        if (trickle)
+            send (*client, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                           "Content-Length: 1000000\r\n\r\n{ \"tarvolin\": { \"version\": \"0.8.0\" }, \"x\": \"");
+        clients.push_back (std::move (client));
+    }
+
+    void trickleSome()
+    {
+        if (trickle)
+            for (auto& client : clients)
+                send (*client, std::string (300, 'x'));
+    }
+
     const bool trickle;
+    // Only the listener's thread touches these.
     std::vector<std::unique_ptr<juce::StreamingSocket>> clients;
+    LoopbackListener listener { [this] (auto client) { hold (std::move (client)); }, [this] { trickleSome(); } };
 };
 
-// A server on 127.0.0.1 that keeps the first bytes each connection sends, then hangs up.
-// A client that starts TLS sends a handshake record first (its first byte 0x16), so this
-// tells that an https address was contacted without a certificate to answer it.
-class FirstBytesRecorder : private juce::Thread
+// A server that keeps the first bytes each connection sends, then hangs up. A client that
+// starts TLS sends a handshake record first (its first byte 0x16), so this tells that an
+// https address was contacted without a certificate to answer it.
+class FirstBytesRecorder
 {
 public:
-    FirstBytesRecorder() : juce::Thread ("first bytes")
-    {
-        if (listener.createListener (0, "127.0.0.1"))
-            startThread();
-    }
-
-    ~FirstBytesRecorder() override
-    {
-        stopThread (5000);
-    }
-
     int port() const
     {
-        return listener.getBoundPort();
+        return listener.port();
     }
 
     std::vector<std::string> received() const
@@ -265,28 +275,19 @@ public:
     }
 
 private:
-    void run() override
+    void record (juce::StreamingSocket& client)
     {
-        while (! threadShouldExit())
-        {
-            if (listener.waitUntilReady (true, 50) != 1)
-                continue;
+        char buffer[16] {};
+        const auto got = client.waitUntilReady (true, 2000) == 1
+                           ? client.read (buffer, (int) sizeof (buffer), false) : 0;
 
-            if (std::unique_ptr<juce::StreamingSocket> client { listener.waitForNextConnection() })
-            {
-                char buffer[16] {};
-                const auto got = client->waitUntilReady (true, 2000) == 1
-                                   ? client->read (buffer, (int) sizeof (buffer), false) : 0;
-
-                const std::scoped_lock lock (mutex);
-                firstBytes.emplace_back (buffer, (size_t) juce::jmax (0, got));
-            }
-        }
+        const std::scoped_lock lock (mutex);
+        firstBytes.emplace_back (buffer, (size_t) juce::jmax (0, got));
     }
 
-    juce::StreamingSocket listener;
     mutable std::mutex mutex;
     std::vector<std::string> firstBytes;
+    LoopbackListener listener { [this] (auto client) { record (*client); } };
 };
 
 // Runs an update check against `address` and pumps the message loop until its alert comes
