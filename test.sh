@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the Release build's unit
-# tests and end-to-end check, then the sanitizer build's unit tests and state fuzzing.
+# tests and end-to-end checks, then the sanitizer build's unit tests, its quit during an
+# update check, and the saved-state and update-document fuzzing.
 set -euo pipefail
 source "$(dirname "$0")/tools/setup-lib.sh"
 
