@@ -54,7 +54,8 @@ struct HttpResponse
 };
 
 // Blocks until the response is in, the request fails, the deadline passes or `cancel`
-// is cancelled; any thread. TLS certificates are verified (curl's default). When the
+// is cancelled, even while a name look-up hangs (the look-up is left to end by itself);
+// any thread. TLS certificates are verified (curl's default). When the
 // request has a connection time, a transfer that brings fewer than 100 bytes per second
 // for that long also fails, as the framework's own streams do.
 HttpResponse fetchOnce (const HttpRequest& request, FetchCancellation* cancel = nullptr);

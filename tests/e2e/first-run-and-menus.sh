@@ -15,6 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 e2e_begin "$1" "$2" menus
+e2e_without_proxy
 
 # Any page the app tried to open would be recorded here instead of opening a browser.
 mkdir -p "$work/bin"
@@ -66,15 +67,16 @@ fi
 e2e_close_window || fail "the second start did not quit"
 
 #--- Playing: monitor, history, OUT, menu ------------------------------------------------
-# menu_item <word> <screenshot name> <window title> <what>: opens the "..." menu, clicks the
-# item that reads <word> and closes the window it opens with Escape.
+# menu_item <word> <screenshot name> <window title> <what> [<seconds>]: opens the "..."
+# menu, clicks the item that reads <word>, waits for the window it opens (10 s unless told)
+# and closes it with Escape.
 menu_item() {
     local opened
     if ! e2e_menu_choose "$1" "$shots/$2-menu.png"; then
         fail "no $1 item in the menu"
         return
     fi
-    if ! opened=$(e2e_wait_window "$3"); then
+    if ! opened=$(e2e_wait_window "$3" "${5:-10}"); then
         fail "no window titled $3"
         return
     fi
@@ -135,9 +137,10 @@ play() {
     sleep 4.5
 
     # The about dialog; then the update check: the update host cannot be reached here, so it
-    # ends in its alert, which is closed without opening the download page.
+    # ends in its alert, which is closed without opening the download page. A resolver that
+    # is slow to say so holds the alert back as long as the check's 20 s limit.
     menu_item About 08-about "About Ruzel Tarvolin" "about dialog"
-    menu_item Check 09-update-alert "Check for Updates" "update alert"
+    menu_item Check 09-update-alert "Check for Updates" "update alert" 30
     sleep 0.5
     [ ! -s "$work/browser.log" ] || { fail "a page was opened:"; cat "$work/browser.log"; }
 

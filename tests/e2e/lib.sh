@@ -112,10 +112,17 @@ e2e_start_app() {
     sleep 0.5
 }
 
-# e2e_wait_window <title>: the id of a window with that title once it shows, or fails.
+# e2e_without_proxy: the apps started from here reach the update host directly. libcurl
+# takes a proxy from these, and a test's own servers and private networks have none.
+e2e_without_proxy() {
+    unset http_proxy https_proxy HTTPS_PROXY all_proxy ALL_PROXY
+}
+
+# e2e_wait_window <title> [<seconds>]: the id of a window with that title once it shows
+# (within 10 s unless told), or fails.
 e2e_wait_window() {
     local id
-    for _ in $(seq 100); do
+    for _ in $(seq $((${2:-10} * 10))); do
         id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done

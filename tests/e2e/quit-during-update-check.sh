@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# End to end, quitting while the update check waits on its server, for the sanitizer
-# build's app under a virtual display and a dummy JACK server. The update host resolves to
-# a local listener that takes the connection and never answers; once it has, SIGTERM must
-# end the app within about 2 s (here 6, for a sanitized build on a busy machine), with
-# exit status 0 and no sanitizer report. A plain quit without a check goes first: it shows
-# that a healthy end passes the same sanitizer options, so a report is the check's.
+# End to end, quitting while the update check waits on the network, for the sanitizer
+# build's app under a virtual display and a dummy JACK server. Three cases, each a fresh
+# start:
+#  - plain: SIGTERM with no check; a healthy end passes the same sanitizer options, so a
+#    report in another case is the check's, and its time is the others' baseline;
+#  - checking: the update host resolves to a local listener that takes the connection and
+#    never answers; once it has, SIGTERM must end the app within about 2 s (here 6, for a
+#    sanitized build on a busy machine);
+#  - lookup-hangs: the host is in no host table and the resolver takes the query and never
+#    answers; after a roll, SIGTERM 1.5 s after choosing the check must end the app within
+#    2 s, without the quit's wait for a check that does not end (a second, after which the
+#    check would be left running), and the settings file must hold the rolled progression.
+# Every case must end with exit status 0 and no sanitizer report.
 #
 # The host is a build setting; to point it at the listener without another build, the
-# check runs in private mount and network namespaces with its own /etc/hosts and loopback.
-# That needs root, unshare, mount and ip: without them it exits 77 (skipped).
+# check runs in private mount and network namespaces with their own host table, name
+# service order, resolver and loopback. That needs root, unshare, mount and ip: without
+# them, or where the host table is not consulted even so, it exits 77 (skipped).
 #
 # Usage: quit-during-update-check.sh <app executable> <output folder> [<update host>]
 set -euo pipefail
@@ -32,18 +40,44 @@ here=$(cd "$(dirname "$0")" && pwd)
 e2e_window_wait=90
 source "$here/lib.sh"
 e2e_begin "$1" "$2" update-quit
+# No proxy can be reached from this namespace; the check must go to the host itself.
+e2e_without_proxy
 
 # A leak at exit, any ASan or UBSan finding: a report and a failing exit status.
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 quit_limit=6
+# With the look-up hanging: the limit, and the most it may take beyond the plain quit
+# (the quit waits a whole second for a check that does not end).
+hang_quit_limit=2
+hang_quit_beyond_plain=0.75
+settings_file=".config/Ruzel Tarvolin.settings"
 
-# The namespace's own loopback and host table: nothing outside sees either.
+# private <file> <contents>: the namespace's own copy of a system file; nothing outside
+# sees it. The copy stays in $work, so the case below can rewrite it in place.
+private() {
+    local copy
+    copy="$work/$(basename "$1")"
+    printf '%s' "$2" > "$copy"
+    mount --bind "$copy" "$1" 2> /dev/null || { echo "SKIP: cannot mount a private $1"; exit 77; }
+}
+
+# The namespace's loopback; the host table, then a resolver on loopback that never
+# answers; the host at the listener.
 ip link set lo up
-printf '127.0.0.1 localhost\n127.0.0.1 %s\n' "$host" > "$work/hosts"
-mount --bind "$work/hosts" /etc/hosts
-[ "$(getent hosts "$host" | awk '{print $1}')" = 127.0.0.1 ] || { echo "FAIL: $host does not resolve to the listener"; exit 1; }
+private /etc/nsswitch.conf "$(grep -v '^hosts:' /etc/nsswitch.conf 2> /dev/null || true)
+hosts: files dns
+"
+private /etc/resolv.conf $'nameserver 127.0.0.1\noptions timeout:30 attempts:1\n'
+private /etc/hosts "127.0.0.1 localhost
+127.0.0.1 $host
+"
+if [ "$(getent hosts "$host" | awk '{print $1}')" != 127.0.0.1 ]; then
+    echo "SKIP: the host table is not consulted here ($host does not resolve to the listener)"
+    exit 77
+fi
 
+# The update host's listener: takes every connection and holds it, never a byte in answer.
 /usr/bin/python3 -c '
 import socket, sys
 server = socket.socket()
@@ -54,21 +88,62 @@ print("listening", flush=True)
 held = []
 while True:
     connection, _ = server.accept()
-    held.append(connection)  # kept open, and never a byte in answer
+    held.append(connection)
     print("accepted", flush=True)
 ' "$port" > "$work/listener.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do grep -q listening "$work/listener.log" && break; sleep 0.1; done
-grep -q listening "$work/listener.log" || { echo "FAIL: no listener"; cat "$work/listener.log"; exit 1; }
+
+# The resolver: notes the name each query asks for and never answers.
+/usr/bin/python3 -c '
+import socket
+server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+server.bind(("127.0.0.1", 53))
+print("listening", flush=True)
+while True:
+    query, _ = server.recvfrom(4096)
+    labels, at = [], 12
+    while at < len(query) and query[at] != 0:
+        labels.append(query[at + 1:at + 1 + query[at]].decode("ascii", "replace"))
+        at += 1 + query[at]
+    print("query", ".".join(labels), flush=True)
+' > "$work/resolver.log" 2>&1 &
+pids+=($!)
+
+for log in listener resolver; do
+    for _ in $(seq 50); do grep -q listening "$work/$log.log" && break; sleep 0.1; done
+    grep -q listening "$work/$log.log" || { echo "FAIL: no $log"; cat "$work/$log.log"; exit 1; }
+done
 
 e2e_start_jack "$work"
 e2e_start_display "$work"
 
-# <case>: plain (no check) or checking (quit while the check waits).
-for case in plain checking; do
+# seconds_since <start>: from then until now, to the hundredth.
+seconds_since() { awk -v now="$(date +%s.%N)" -v start="$1" 'BEGIN { printf "%.2f", now - start }'; }
+
+# choose_check <case> <log> <pattern>: chooses "Check for Updates" until the log shows the
+# pattern (a choice lost on a busy machine is made again); sets picked to when it was chosen.
+choose_check() {
+    local attempt
+    for attempt in 1 2 3; do
+        e2e_menu_choose Check "$shots/menu.png" || { fail "$1: no Check for Updates item in the menu"; return 1; }
+        picked=$(date +%s.%N)
+        for _ in $(seq 100); do
+            grep -q "$3" "$2" && return 0
+            sleep 0.1
+        done
+        echo "$1: nothing in $(basename "$2") 10 s after choosing Check for Updates; again"
+    done
+    return 1
+}
+
+plain_seconds=""
+for case in plain checking lookup-hangs; do
     home="$work/$case-home"
     mkdir -p "$home"
     log="$out/e2e-update-quit-$case.log"
+    # Only this case's look-up may reach the resolver.
+    [ "$case" = lookup-hangs ] && printf '127.0.0.1 localhost\n' > "$work/hosts"
+
     if ! e2e_start_app "$app" "$home" "$log"; then
         fail "$case: no window"
         continue
@@ -84,28 +159,40 @@ for case in plain checking; do
     done
     grep -qs 'name="tourSeen_chords" val="1"' "$home/Ruzel/Ruzel.settings" || fail "$case: Escape did not skip the walkthrough"
 
-    if [ "$case" = checking ]; then
-        # The item chosen, the check connects at once; a choice lost on a busy machine is
-        # made again.
-        connected=no
-        for _ in 1 2 3; do
-            if ! e2e_menu_choose Check "$shots/menu.png"; then
-                fail "$case: no Check for Updates item in the menu"
-                break
+    before=""
+    accepted_before=$(grep -c accepted "$work/listener.log" || true)
+    case $case in
+        checking)
+            if ! choose_check "$case" "$work/listener.log" accepted; then
+                fail "$case: the update check never connected to $host:$port"
+                kill -KILL "$app_pid" 2> /dev/null || true
+                wait "$app_pid" 2> /dev/null || true
+                continue
             fi
-            for _ in $(seq 100); do
-                grep -q accepted "$work/listener.log" && { connected=yes; break 2; }
-                sleep 0.1
+            ;;
+        lookup-hangs)
+            # The session to keep: a roll after the first periodic save.
+            for _ in $(seq 40); do
+                before=$(check series "$home/$settings_file" 2> /dev/null) && break
+                before=""
+                sleep 0.25
             done
-            echo "$case: no connection 10 s after choosing Check for Updates; again"
-        done
-        if [ "$connected" = no ]; then
-            fail "$case: the update check never connected to $host:$port"
-            kill -KILL "$app_pid" 2> /dev/null || true
-            wait "$app_pid" 2> /dev/null || true
-            continue
-        fi
-    fi
+            [ -n "$before" ] || fail "$case: no saved state before the roll"
+            xdotool windowfocus --sync "$window" 2> /dev/null || true
+            e2e_key r
+            if ! choose_check "$case" "$work/resolver.log" "query $host"; then
+                fail "$case: the update check never asked the resolver for $host"
+                kill -KILL "$app_pid" 2> /dev/null || true
+                wait "$app_pid" 2> /dev/null || true
+                continue
+            fi
+            # The look-up is under way and stays so: SIGTERM 1.5 s after the choice.
+            sleep "$(awk -v now="$(date +%s.%N)" -v picked="$picked" \
+                'BEGIN { s = picked + 1.5 - now; printf "%.2f", (s > 0 ? s : 0) }')"
+            [ "$(grep -c accepted "$work/listener.log")" = "$accepted_before" ] \
+                || fail "$case: the check connected, so no look-up hung"
+            ;;
+    esac
 
     started=$(date +%s.%N)
     kill -TERM "$app_pid"
@@ -115,15 +202,36 @@ for case in plain checking; do
         wait "$app_pid" 2> /dev/null || true
         continue
     fi
-    seconds=$(awk -v now="$(date +%s.%N)" -v start="$started" 'BEGIN { printf "%.2f", now - start }')
+    seconds=$(seconds_since "$started")
     echo "$case: exit status $exit_status, $seconds s after SIGTERM"
     [ "$exit_status" -eq 0 ] || fail "$case: exit status $exit_status, not 0"
-    awk -v s="$seconds" -v limit="$quit_limit" 'BEGIN { exit !(s <= limit) }' \
-        || fail "$case: ended $seconds s after SIGTERM, more than $quit_limit s"
     if grep -qE 'AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error' "$log"; then
         fail "$case: a sanitizer report (in $log):"
         grep -E -A12 'ERROR: |runtime error' "$log" | head -n 40
     fi
+
+    case $case in
+        plain)
+            plain_seconds=$seconds
+            ;;
+        checking)
+            awk -v s="$seconds" -v limit="$quit_limit" 'BEGIN { exit !(s <= limit) }' \
+                || fail "$case: ended $seconds s after SIGTERM, more than $quit_limit s"
+            ;;
+        lookup-hangs)
+            awk -v s="$seconds" -v limit="$hang_quit_limit" 'BEGIN { exit !(s <= limit) }' \
+                || fail "$case: ended $seconds s after SIGTERM, more than $hang_quit_limit s"
+            if [ -n "$plain_seconds" ]; then
+                awk -v s="$seconds" -v plain="$plain_seconds" -v beyond="$hang_quit_beyond_plain" \
+                    'BEGIN { exit !(s <= plain + beyond) }' \
+                    || fail "$case: ended $seconds s after SIGTERM, more than $hang_quit_beyond_plain s beyond the plain quit's $plain_seconds s: the quit waited for the check"
+            fi
+            after=$(check series "$home/$settings_file" 2> /dev/null) || after=""
+            echo "$case: progression before the roll ${before:-(none saved)}, saved after SIGTERM ${after:-(none)}"
+            [ -n "$after" ] && [ "$after" != "$before" ] \
+                || fail "$case: the settings file does not hold the progression after the roll"
+            ;;
+    esac
 done
 
 exit "$failed"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -10,12 +11,17 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "../support/HangingLookup.h"
 #include "ui/HttpFetch.h"
 #include "ui/UpdateCheck.h"
 
@@ -309,13 +315,49 @@ std::optional<ui::UpdateAlert> checkAgainst (const juce::URL& address, ui::Fetch
     return *shown;
 }
 
+// A port on 127.0.0.1 that a socket holds bound without listening, for as long as this
+// lives: nothing else can take it, so a connection there is refused.
+class RefusingPort
+{
+public:
+    RefusingPort() : handle (::socket (AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t length = sizeof (address);
+
+        if (handle >= 0 && ::bind (handle, reinterpret_cast<sockaddr*> (&address), length) == 0
+            && ::getsockname (handle, reinterpret_cast<sockaddr*> (&address), &length) == 0)
+            port = ntohs (address.sin_port);
+    }
+
+    ~RefusingPort()
+    {
+        if (handle >= 0)
+            ::close (handle);
+    }
+
+    RefusingPort (const RefusingPort&) = delete;
+    RefusingPort& operator= (const RefusingPort&) = delete;
+
+    juce::URL address (const juce::String& path) const
+    {
+        return juce::URL ("http://127.0.0.1:" + juce::String (port) + path);
+    }
+
+    const int handle;
+    int port = 0;
+};
+
 struct UpdateLoopback : ::testing::Test
 {
-    // Loopback requests must never wander off to a proxy from the environment.
+    // The test servers' requests must never wander off to a proxy from the environment.
     static void SetUpTestSuite()
     {
-        setenv ("no_proxy", "127.0.0.1", 1);
-        setenv ("NO_PROXY", "127.0.0.1", 1);
+        const auto direct = std::string ("127.0.0.1,") + testsupport::hangingHostName;
+        setenv ("no_proxy", direct.c_str(), 1);
+        setenv ("NO_PROXY", direct.c_str(), 1);
     }
 };
 } // namespace
@@ -818,14 +860,10 @@ TEST_F (UpdateLoopback, OversizedBodiesAndDeadServersFail)
         EXPECT_EQ (ui::fetchUpdateDocument (server.address ("/")), std::string (cap, 'x'));
     }
 
-    // Nobody listens on a port the system just handed out and took back.
-    juce::URL dead;
-    {
-        LoopbackServer gone ("");
-        dead = gone.address ("/updates/ruzel.json");
-    }
+    const RefusingPort dead;
+    ASSERT_NE (dead.port, 0);
 
-    const auto alert = checkAgainst (dead);
+    const auto alert = checkAgainst (dead.address ("/updates/ruzel.json"));
     ASSERT_TRUE (alert.has_value());
     EXPECT_EQ (alert->title, "Check for Updates");
     EXPECT_TRUE (alert->okCancel);
@@ -945,6 +983,97 @@ TEST_F (UpdateLoopback, AServerThatStallsEndsInTheFailureAlertWithinTheLimit)
         EXPECT_EQ (answerOf (*alert), Answer::failure) << c.what;
         // Generous for a busy machine; without the limit these take minutes.
         EXPECT_LT (elapsed, c.limits.totalMs + 5000) << c.what;
+    }
+}
+
+// A resolver that has stopped answering: every look-up of the host hangs (here 3 s).
+// Neither a limit nor a cancel waits for it, and quitting joins the check's thread.
+TEST_F (UpdateLoopback, AHangingNameLookUpHoldsUpNoLimitNoCancelAndNoQuit)
+{
+    using Clock = std::chrono::steady_clock;
+    using Outcome = ui::HttpResponse::Outcome;
+
+    const auto hangingAddress = juce::URL ("http://" + juce::String (testsupport::hangingHostName)
+                                           + "/updates/ruzel.json");
+    ui::HttpRequest request;
+    request.url = hangingAddress.toString (true).toStdString();
+    request.maxBodyBytes = 100;
+
+    // Each case runs its steps and answers how long the part under test took, in ms.
+    const auto since = [] (Clock::time_point start)
+    {
+        return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+    };
+
+    const struct { const char* what; double limitMs; std::function<double()> run; } cases[] = {
+        { "a 300 ms deadline ends the fetch as timed out", 1000, [&]
+          {
+              auto withDeadline = request;
+              const auto start = Clock::now();
+              withDeadline.deadline = start + std::chrono::milliseconds (300);
+              EXPECT_EQ (ui::fetchOnce (withDeadline).outcome, Outcome::timedOut);
+              return since (start);
+          } },
+        { "a cancel after 100 ms ends the fetch as cancelled", 1000, [&]
+          {
+              ui::FetchCancellation cancellation;
+              const auto start = Clock::now();
+              std::thread canceller ([&cancellation]
+              {
+                  std::this_thread::sleep_for (std::chrono::milliseconds (100));
+                  cancellation.cancel();
+              });
+              const auto outcome = ui::fetchOnce (request, &cancellation).outcome;
+              const auto elapsed = since (start);
+              canceller.join();
+              EXPECT_EQ (outcome, Outcome::cancelled);
+              return elapsed;
+          } },
+        { "quitting during a check cancels it and joins its thread", 500, [&]
+          {
+              auto presented = std::make_shared<std::atomic<bool>> (false);
+              const auto lookUpsBefore = testsupport::hangingLookupsBegun();
+              EXPECT_TRUE (ui::startUpdateCheck ("tarvolin", appName, running, hangingAddress,
+                                                 [presented] (const ui::UpdateAlert&) { *presented = true; }));
+
+              for (int i = 0; i < 200 && testsupport::hangingLookupsBegun() == lookUpsBefore; ++i)
+                  juce::Thread::sleep (10);
+
+              const auto start = Clock::now();
+              EXPECT_EQ (ui::cancelUpdateChecks(), 0);  // none left to end by itself
+              const auto elapsed = since (start);
+
+              juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+              EXPECT_FALSE (presented->load());
+              return elapsed;
+          } },
+        { "a check with a 2 s total limit ends in the failure alert", 2500, [&]
+          {
+              const auto start = Clock::now();
+              const auto alert = checkAgainst (hangingAddress, { 10000, 2000 }, 5000);
+              const auto elapsed = since (start);
+              EXPECT_TRUE (alert.has_value() && answerOf (*alert) == Answer::failure);
+              return elapsed;
+          } },
+        { "a check with a 1 s connection limit ends in the failure alert", 1500, [&]
+          {
+              const auto start = Clock::now();
+              const auto alert = checkAgainst (hangingAddress, { 1000, 20000 }, 5000);
+              const auto elapsed = since (start);
+              EXPECT_TRUE (alert.has_value() && answerOf (*alert) == Answer::failure);
+              return elapsed;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto lookUpsBefore = testsupport::hangingLookupsBegun();
+        const auto elapsed = c.run();
+
+        std::printf ("[ update  ] look-up hangs, %s: %.0f ms (limit %.0f ms)\n", c.what, elapsed, c.limitMs);
+        EXPECT_GT (testsupport::hangingLookupsBegun(), lookUpsBefore);  // it did wait on the look-up
+        EXPECT_LT (elapsed, c.limitMs);
     }
 }
 
