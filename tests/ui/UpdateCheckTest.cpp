@@ -1005,6 +1005,18 @@ TEST_F (UpdateLoopback, AHangingNameLookUpHoldsUpNoLimitNoCancelAndNoQuit)
         return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
     };
 
+    const auto wholeCheckWithin = [&] (ui::FetchLimits limits)
+    {
+        return [&, limits]
+        {
+            const auto start = Clock::now();
+            const auto alert = checkAgainst (hangingAddress, limits, 5000);
+            const auto elapsed = since (start);
+            EXPECT_TRUE (alert.has_value() && answerOf (*alert) == Answer::failure);
+            return elapsed;
+        };
+    };
+
     const struct { const char* what; double limitMs; std::function<double()> run; } cases[] = {
         { "a 300 ms deadline ends the fetch as timed out", 1000, [&]
           {
@@ -1047,22 +1059,8 @@ TEST_F (UpdateLoopback, AHangingNameLookUpHoldsUpNoLimitNoCancelAndNoQuit)
               EXPECT_FALSE (presented->load());
               return elapsed;
           } },
-        { "a check with a 2 s total limit ends in the failure alert", 2500, [&]
-          {
-              const auto start = Clock::now();
-              const auto alert = checkAgainst (hangingAddress, { 10000, 2000 }, 5000);
-              const auto elapsed = since (start);
-              EXPECT_TRUE (alert.has_value() && answerOf (*alert) == Answer::failure);
-              return elapsed;
-          } },
-        { "a check with a 1 s connection limit ends in the failure alert", 1500, [&]
-          {
-              const auto start = Clock::now();
-              const auto alert = checkAgainst (hangingAddress, { 1000, 20000 }, 5000);
-              const auto elapsed = since (start);
-              EXPECT_TRUE (alert.has_value() && answerOf (*alert) == Answer::failure);
-              return elapsed;
-          } },
+        { "a check with a 2 s total limit ends in the failure alert", 2500, wholeCheckWithin ({ 10000, 2000 }) },
+        { "a check with a 1 s connection limit ends in the failure alert", 1500, wholeCheckWithin ({ 1000, 20000 }) },
     };
 
     for (const auto& c : cases)
