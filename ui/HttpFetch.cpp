@@ -160,7 +160,7 @@ bool configure (CURL* easy, const HttpRequest& request, Received& received, long
            && set (CURLOPT_FOLLOWLOCATION, 0L)
            && set (CURLOPT_NOSIGNAL, 1L)
            // A time-out or a cancel leaves a hanging name look-up behind instead of
-           // waiting for it: its thread cleans up after itself when the lookup returns.
+           // waiting for it: its thread cleans up after itself when the look-up returns.
            && set (CURLOPT_QUICK_EXIT, 1L)
            && set (CURLOPT_HTTPGET, 1L)
            && set (CURLOPT_WRITEFUNCTION, onBodyBytes)

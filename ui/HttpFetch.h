@@ -55,9 +55,9 @@ struct HttpResponse
 
 // Blocks until the response is in, the request fails, the deadline passes or `cancel`
 // is cancelled, even while a name look-up hangs (the look-up is left to end by itself);
-// any thread. TLS certificates are verified (curl's default). When the
-// request has a connection time, a transfer that brings fewer than 100 bytes per second
-// for that long also fails, as the framework's own streams do.
+// any thread. TLS certificates are verified (curl's default). When the request has a
+// connection time, a transfer that brings fewer than 100 bytes per second for that long
+// also fails, as the framework's own streams do.
 HttpResponse fetchOnce (const HttpRequest& request, FetchCancellation* cancel = nullptr);
 
 // The Location header's value among the lines of one response head (status line and

@@ -26,8 +26,9 @@ void checkForUpdates (const juce::String& slug, const juce::String& appName,
 // Cancels every running check (see startUpdateCheck) and waits up to `waitMs` for their
 // threads to end; a cancelled check presents nothing. A cancel ends a check at once, even
 // during a name look-up that hangs; a thread still running after the wait is left to end
-// by itself, as a last resort. Returns how many were left so. The app calls this as it quits, while the message manager and
-// the framework are still there for a check's last steps. Message thread.
+// by itself, as a last resort. Returns how many were left so. The app calls this as it
+// quits, while the message manager and the framework are still there for a check's last
+// steps. Message thread.
 int cancelUpdateChecks (int waitMs = 1000);
 
 // The maker's update host, a build setting (CMake cache variable RUZEL_UPDATE_HOST).
