@@ -3,7 +3,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace ui
 {
@@ -18,6 +22,16 @@ void initialiseCurlOnce()
 {
     static const auto initialised = curl_global_init (CURL_GLOBAL_DEFAULT);
     (void) initialised;
+}
+
+// CURLOPT_QUICK_EXIT leaves a running name look-up behind instead of joining its thread.
+// Before 8.14.0 libcurl detaches that thread only after letting go of the look-up's lock,
+// and a look-up that returns in between frees what the detach then reads; so it is set
+// only where the library loaded at run time, not the one built against, has the fix.
+bool quickExitIsSafe()
+{
+    static const bool safe = curl_version_info (CURLVERSION_NOW)->version_num >= 0x080E00;
+    return safe;
 }
 
 std::string_view withoutLineEnd (std::string_view line)
@@ -120,10 +134,13 @@ size_t onHeaderLine (char* data, size_t size, size_t count, void* userData)
     return bytes;
 }
 
-// The two handles of one request, released in the order libcurl needs.
+// The two handles of one request and what their callbacks write to, released in the
+// order libcurl needs. The release waits for a name look-up still running (see
+// BackgroundReleases).
 struct Transfer
 {
-    Transfer() : multi (curl_multi_init()), easy (curl_easy_init())
+    explicit Transfer (std::size_t maxBodyBytes)
+        : multi (curl_multi_init()), easy (curl_easy_init()), received (maxBodyBytes)
     {
         if (multi != nullptr && easy != nullptr && curl_multi_add_handle (multi, easy) != CURLM_OK)
         {
@@ -149,9 +166,52 @@ struct Transfer
 
     CURLM* multi;
     CURL* easy;
+    Received received;
 };
 
-bool configure (CURL* easy, const HttpRequest& request, Received& received, long timeoutMs)
+// Transfers that ended before libcurl was done with them. Without QUICK_EXIT, releasing
+// one joins the thread of a name look-up that may still hang, so each is released on a
+// thread of its own, which ends when the look-up returns; with it, that thread ends at
+// once. Never freed: those threads may outlive main, and touch nothing of the app's.
+class BackgroundReleases
+{
+public:
+    static BackgroundReleases& instance()
+    {
+        static auto* const releases = new BackgroundReleases();
+        return *releases;
+    }
+
+    void release (std::unique_ptr<Transfer> transfer)
+    {
+        ++running;
+
+        try
+        {
+            std::thread ([this, doomed = std::move (transfer)]() mutable
+            {
+                doomed.reset();
+                --running;
+            }).detach();
+        }
+        catch (const std::system_error&)
+        {
+            // The thread's copy of the task, the transfer with it, is gone by now: it was
+            // released here, waiting for its look-up.
+            --running;
+        }
+    }
+
+    std::atomic<int> running { 0 };
+
+private:
+    BackgroundReleases() = default;
+};
+
+// None of libcurl's own time-outs but its five-minute connection default, beyond any limit
+// the update check sets: one that ended a transfer during a name look-up would join the
+// look-up's thread inside curl_multi_perform (see runTransfer).
+bool configure (CURL* easy, const HttpRequest& request, Received& received)
 {
     const auto set = [easy] (CURLoption option, auto value) { return curl_easy_setopt (easy, option, value) == CURLE_OK; };
 
@@ -159,22 +219,17 @@ bool configure (CURL* easy, const HttpRequest& request, Received& received, long
            && set (CURLOPT_PROTOCOLS_STR, "http,https")
            && set (CURLOPT_FOLLOWLOCATION, 0L)
            && set (CURLOPT_NOSIGNAL, 1L)
-           // A time-out or a cancel leaves a hanging name look-up behind instead of
-           // waiting for it: its thread cleans up after itself when the look-up returns.
-           && set (CURLOPT_QUICK_EXIT, 1L)
+           && (! quickExitIsSafe() || set (CURLOPT_QUICK_EXIT, 1L))
            && set (CURLOPT_HTTPGET, 1L)
            && set (CURLOPT_WRITEFUNCTION, onBodyBytes)
            && set (CURLOPT_WRITEDATA, static_cast<void*> (&received))
            && set (CURLOPT_HEADERFUNCTION, onHeaderLine)
            && set (CURLOPT_HEADERDATA, static_cast<void*> (&received));
 
+    // libcurl checks the speed only once the request is under way, the look-up long over.
     if (request.connectionMs > 0)
-        ok = ok && set (CURLOPT_CONNECTTIMEOUT_MS, (long) request.connectionMs)
-                && set (CURLOPT_LOW_SPEED_LIMIT, 100L)
+        ok = ok && set (CURLOPT_LOW_SPEED_LIMIT, 100L)
                 && set (CURLOPT_LOW_SPEED_TIME, (long) (request.connectionMs + 999) / 1000);
-
-    if (timeoutMs > 0)
-        ok = ok && set (CURLOPT_TIMEOUT_MS, timeoutMs);
 
     return ok;
 }
@@ -232,59 +287,102 @@ bool FetchCancellation::isCancelled() const
     return cancelled;
 }
 
-HttpResponse fetchOnce (const HttpRequest& request, FetchCancellation* cancel)
+namespace
 {
-    using Clock = std::chrono::steady_clock;
-    using Outcome = HttpResponse::Outcome;
+using Clock = std::chrono::steady_clock;
 
-    HttpResponse response;
-    const auto hasDeadline = request.deadline != Clock::time_point::max();
-    const auto msLeft = [&request]
-    {
-        return (long) std::chrono::duration_cast<std::chrono::milliseconds> (request.deadline - Clock::now()).count();
-    };
+enum class Ending { finished, failed, cancelled, timedOut };
 
-    if (hasDeadline && msLeft() <= 0)
-        return { Outcome::timedOut, 0, {}, {} };
+// Whether libcurl has connected and sent the request: the name look-up, the connection
+// and the handshake are behind it.
+bool isPastConnecting (CURL* easy)
+{
+    curl_off_t microseconds = 0;
+    return curl_easy_getinfo (easy, CURLINFO_PRETRANSFER_TIME_T, &microseconds) == CURLE_OK
+        && microseconds > 0;
+}
 
-    initialiseCurlOnce();
-    Transfer transfer;
-    Received received (request.maxBodyBytes);
-
-    if (transfer.multi == nullptr || transfer.easy == nullptr
-        || ! configure (transfer.easy, request, received, hasDeadline ? std::max (1L, msLeft()) : 0L))
-        return response;
-
-    // Declared after the transfer, so it is withdrawn before the handles are freed.
+// Drives the transfer until libcurl is done with it, or until this loop ends it. Every
+// limit is the loop's own, checked before libcurl is called again: libcurl's time-outs,
+// or an error it met, end a transfer inside curl_multi_perform, where a look-up still
+// running would be joined.
+Ending runTransfer (Transfer& transfer, FetchCancellation* cancel, Clock::time_point deadline,
+                    Clock::time_point connectBy)
+{
     const FetchWaiter waiter (cancel, transfer.multi);
 
     for (;;)
     {
         if (waiter.cancelled())
-            return { Outcome::cancelled, 0, {}, {} };
+            return Ending::cancelled;
+
+        const auto now = Clock::now();
+        const auto connecting = connectBy != Clock::time_point::max() && ! isPastConnecting (transfer.easy);
+
+        if (now >= deadline || (connecting && now >= connectBy))
+            return Ending::timedOut;
 
         int running = 0;
 
         if (curl_multi_perform (transfer.multi, &running) != CURLM_OK)
-            return response;
+            return Ending::failed;
 
         if (running == 0)
-            break;
+            return Ending::finished;
 
-        if (hasDeadline && msLeft() <= 0)
+        // curl shortens the wait to its own next step; a cancel ends it at once.
+        const auto wakeAt = std::min (deadline, connecting ? connectBy : Clock::time_point::max());
+        const auto waitMs = wakeAt == Clock::time_point::max()
+                              ? 1000L
+                              : std::clamp ((long) std::chrono::duration_cast<std::chrono::milliseconds> (wakeAt - Clock::now()).count() + 1,
+                                            1L, 1000L);
+
+        if (curl_multi_poll (transfer.multi, nullptr, 0, (int) waitMs, nullptr) != CURLM_OK)
+            return Ending::failed;
+    }
+}
+} // namespace
+
+HttpResponse fetchOnce (const HttpRequest& request, FetchCancellation* cancel)
+{
+    using Outcome = HttpResponse::Outcome;
+
+    HttpResponse response;
+
+    if (Clock::now() >= request.deadline)
+        return { Outcome::timedOut, 0, {}, {} };
+
+    initialiseCurlOnce();
+    auto transfer = std::make_unique<Transfer> (request.maxBodyBytes);
+    auto& received = transfer->received;
+
+    if (transfer->multi == nullptr || transfer->easy == nullptr
+        || ! configure (transfer->easy, request, received))
+        return response;
+
+    const auto connectBy = request.connectionMs > 0
+                             ? Clock::now() + std::chrono::milliseconds (request.connectionMs)
+                             : Clock::time_point::max();
+    const auto ending = runTransfer (*transfer, cancel, request.deadline, connectBy);
+
+    if (ending != Ending::finished)
+    {
+        // Its name look-up may still hang: the caller is not kept waiting for it.
+        BackgroundReleases::instance().release (std::move (transfer));
+
+        if (ending == Ending::cancelled)
+            return { Outcome::cancelled, 0, {}, {} };
+
+        if (ending == Ending::timedOut)
             return { Outcome::timedOut, 0, {}, {} };
 
-        // curl shortens the wait to its own next time-out; a cancel ends it at once.
-        const auto waitMs = hasDeadline ? (int) std::clamp (msLeft(), 1L, 1000L) : 1000;
-
-        if (curl_multi_poll (transfer.multi, nullptr, 0, waitMs, nullptr) != CURLM_OK)
-            return response;
+        return response;
     }
 
     auto result = CURLE_FAILED_INIT;
     int messagesLeft = 0;
 
-    while (const auto* message = curl_multi_info_read (transfer.multi, &messagesLeft))
+    while (const auto* message = curl_multi_info_read (transfer->multi, &messagesLeft))
         if (message->msg == CURLMSG_DONE)
             result = message->data.result;
 
@@ -295,13 +393,18 @@ HttpResponse fetchOnce (const HttpRequest& request, FetchCancellation* cancel)
         return { Outcome::timedOut, 0, {}, {} };
 
     if (result != CURLE_OK || received.headTooLong
-        || curl_easy_getinfo (transfer.easy, CURLINFO_RESPONSE_CODE, &response.status) != CURLE_OK)
+        || curl_easy_getinfo (transfer->easy, CURLINFO_RESPONSE_CODE, &response.status) != CURLE_OK)
         return response;
 
     response.outcome = Outcome::complete;
     response.headerLines = std::move (received.headLines);
     response.body = std::move (received.body);
     return response;
+}
+
+int fetchesStillReleasing()
+{
+    return BackgroundReleases::instance().running.load();
 }
 
 std::string locationOf (const std::vector<std::string>& headLines)

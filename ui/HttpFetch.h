@@ -53,12 +53,18 @@ struct HttpResponse
     std::string body;                      // as received (at most maxBodyBytes)
 };
 
-// Blocks until the response is in, the request fails, the deadline passes or `cancel`
-// is cancelled, even while a name look-up hangs (the look-up is left to end by itself);
-// any thread. TLS certificates are verified (curl's default). When the request has a
-// connection time, a transfer that brings fewer than 100 bytes per second for that long
-// also fails, as the framework's own streams do.
+// Blocks until the response is in, the request fails, the deadline or the connection time
+// passes or `cancel` is cancelled, even while a name look-up hangs: a request that ends
+// before libcurl is done with it leaves its connection to be released on a thread of its
+// own, which waits for the look-up (see fetchesStillReleasing). Any thread. TLS
+// certificates are verified (curl's default). When the request has a connection time, a
+// transfer that brings fewer than 100 bytes per second for that long also fails, as the
+// framework's own streams do.
 HttpResponse fetchOnce (const HttpRequest& request, FetchCancellation* cancel = nullptr);
+
+// How many requests that ended early are still being released in the background; each
+// such release ends when its name look-up returns. Any thread.
+int fetchesStillReleasing();
 
 // The Location header's value among the lines of one response head (status line and
 // header lines, line ends optional): the line whose name is "Location" in any case,

@@ -162,8 +162,10 @@ std::string_view originOf (std::string_view address)
 }
 
 // The checks whose threads have not been joined yet. A finished check is joined when the
-// next one starts; cancelAll ends them all. The list is never destroyed: a thread left
-// to end by itself may report to it after the app's statics are gone.
+// next one starts; cancelAll ends them all. One check is pending at a time, from its start
+// until its answer is handed over: a start meanwhile joins it. The list is never
+// destroyed: a thread left to end by itself may report to it after the app's statics are
+// gone.
 class RunningChecks
 {
 public:
@@ -171,7 +173,8 @@ public:
     {
         FetchCancellation cancellation;
         std::thread thread;
-        bool ended = false;  // under the list's lock
+        bool ended = false;     // under the list's lock
+        bool answered = false;  // under the list's lock: its answer was handed over or dropped
     };
 
     using Work = std::function<void (const std::shared_ptr<Check>&)>;
@@ -182,15 +185,19 @@ public:
         return *checks;
     }
 
-    // Runs `work` on a thread of its own. A check leaves the list only joined or
-    // detached, so the last reference to it, wherever it goes, never holds a joinable
-    // thread.
+    // Runs `work` on a thread of its own, unless a check is pending: that one's answer
+    // answers this start too. A check leaves the list only joined or detached, so the
+    // last reference to it, wherever it goes, never holds a joinable thread.
     bool start (Work work)
     {
         joinEnded();
 
-        const auto check = std::make_shared<Check>();
         const std::scoped_lock guard (lock);
+
+        if (pending != nullptr && ! pending->answered)
+            return true;
+
+        const auto check = std::make_shared<Check>();
 
         try
         {
@@ -208,7 +215,15 @@ public:
         }
 
         checks.push_back (check);
+        pending = check;
         return true;
+    }
+
+    // The check's answer was handed over, or will never be: the next start begins anew.
+    void markAnswered (Check& check)
+    {
+        const std::scoped_lock guard (lock);
+        check.answered = true;
     }
 
     int cancelAll (int waitMs)
@@ -217,6 +232,7 @@ public:
         {
             const std::scoped_lock guard (lock);
             cancelled.swap (checks);
+            pending = nullptr;
         }
 
         for (const auto& check : cancelled)
@@ -280,6 +296,7 @@ private:
     std::mutex lock;
     std::condition_variable endedSignal;
     std::vector<std::shared_ptr<Check>> checks;
+    std::shared_ptr<Check> pending;  // the latest started; its thread is in `checks` until joined
 };
 
 // atoi's reading of a part, without its undefined behaviour on overflow: out-of-range
@@ -493,11 +510,16 @@ bool startUpdateCheck (const juce::String& slug, const juce::String& appName,
 
         // With the message loop gone (quitting) the verdict is dropped unseen; a cancel
         // that comes while the message waits in the queue drops it too.
-        juce::MessageManager::callAsync ([check, verdict, slug, appName, runningVersion, present]
+        const auto posted = juce::MessageManager::callAsync ([check, verdict, slug, appName, runningVersion, present]
         {
+            RunningChecks::instance().markAnswered (*check);
+
             if (present != nullptr && ! check->cancellation.isCancelled())
                 present (chooseUpdateAlert (verdict, slug, appName, runningVersion));
         });
+
+        if (! posted)
+            RunningChecks::instance().markAnswered (*check);
     });
 }
 

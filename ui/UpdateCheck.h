@@ -19,7 +19,8 @@ namespace ui
 // Asks the update service whether a newer version than `runningVersion` exists for the
 // product `slug` and tells the user in an alert box. Returns at once: the request runs on
 // a short-lived background thread and the answer comes back on the message thread.
-// Every failure ends in one alert that offers the product page. Message thread.
+// Every failure ends in one alert that offers the product page. Asked again before the
+// answer has come, it starts nothing more: the one alert answers both. Message thread.
 void checkForUpdates (const juce::String& slug, const juce::String& appName,
                       const juce::String& runningVersion);
 
@@ -159,7 +160,9 @@ bool openDownloadPage (const juce::String& page);
 
 // The check with both of its ends exchangeable: fetches `documentAddress` on a background
 // thread and hands the chosen alert to `present` on the message thread, unless the check
-// is cancelled first (cancelUpdateChecks). checkForUpdates is this with
+// is cancelled first (cancelUpdateChecks). One check runs at a time: from a start until
+// its alert is handed over, another start begins nothing, its arguments unused, and the
+// running check's one alert answers it. checkForUpdates is this with
 // updateDocumentAddress(), the default limits and showUpdateAlert. Returns false when the
 // thread could not be started (nothing else happens then). Message thread.
 bool startUpdateCheck (const juce::String& slug, const juce::String& appName,

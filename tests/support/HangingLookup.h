@@ -1,14 +1,37 @@
 #pragma once
 
+#include <string>
+
 // The test binary's own getaddrinfo, for a resolver that has stopped answering: a look-up
 // of hangingHostName blocks for hangingLookupMs and then fails, as such a look-up ends
-// after the resolver's time-outs; every other name goes to the system's getaddrinfo.
+// after the resolver's time-outs; a look-up of slowHostName (ms) does the same after that
+// many milliseconds; every other name goes to the system's getaddrinfo.
 namespace testsupport
 {
 constexpr const char* hangingHostName = "hang.invalid";
 constexpr int hangingLookupMs = 3000;
 
-// How many look-ups of hangingHostName have begun so far in this process, so that a test
-// can tell that its request really waited on one (and went to no proxy instead).
+// "<ms>.slow.invalid": a name whose look-up takes `ms` and then fails. Every such name
+// lies under slowDomain.
+constexpr const char* slowDomain = "slow.invalid";
+std::string slowHostName (int ms);
+
+// How many look-ups of hangingHostName or a slow name have begun so far in this process,
+// so that a test can tell that its request really waited on one (and went to no proxy
+// instead).
 int hangingLookupsBegun();
+
+// While one lives, every pthread_mutex_unlock that libcurl calls outside a thread that
+// looked up a hanging or slow name sleeps `ms` after unlocking. That widens the gap between
+// libcurl letting go of a lock and its next step, so that a look-up returning in between
+// is certain instead of rare. One at a time.
+class StalledCurlUnlocks
+{
+public:
+    explicit StalledCurlUnlocks (int ms);
+    ~StalledCurlUnlocks();
+
+    StalledCurlUnlocks (const StalledCurlUnlocks&) = delete;
+    StalledCurlUnlocks& operator= (const StalledCurlUnlocks&) = delete;
+};
 } // namespace testsupport

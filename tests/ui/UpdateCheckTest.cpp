@@ -355,10 +355,14 @@ struct UpdateLoopback : ::testing::Test
     // The test servers' requests must never wander off to a proxy from the environment.
     static void SetUpTestSuite()
     {
-        const auto direct = std::string ("127.0.0.1,") + testsupport::hangingHostName;
+        const auto direct = std::string ("127.0.0.1,") + testsupport::hangingHostName + ","
+                          + testsupport::slowDomain;
         setenv ("no_proxy", direct.c_str(), 1);
         setenv ("NO_PROXY", direct.c_str(), 1);
     }
+
+    // A check a failed case left waiting would answer the next case's start.
+    void TearDown() override { ui::cancelUpdateChecks(); }
 };
 } // namespace
 
@@ -843,6 +847,33 @@ TEST_F (UpdateLoopback, ARealFetchEndsInTheUpdateAlert)
     EXPECT_EQ (server.requestLines(), juce::StringArray ("GET /updates/ruzel.json HTTP/1.1"));
 }
 
+// Chosen again while the first check runs, the check starts nothing more: one request, one
+// alert. Once that alert is in, the next choice checks anew.
+TEST_F (UpdateLoopback, OneCheckAtATime)
+{
+    LoopbackServer server (documentWithVersion ("0.8.0"));
+    const auto address = server.address ("/updates/ruzel.json");
+    auto alerts = std::make_shared<std::atomic<int>> (0);
+    const auto count = [alerts] (const ui::UpdateAlert&) { ++*alerts; };
+
+    // The first check's answer cannot come before the message loop runs.
+    ASSERT_TRUE (ui::startUpdateCheck ("tarvolin", appName, running, address, count));
+    ASSERT_TRUE (ui::startUpdateCheck ("tarvolin", appName, running, address, count));
+
+    for (int i = 0; i < 500 && alerts->load() == 0; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);  // room for a second
+    EXPECT_EQ (alerts->load(), 1);
+    EXPECT_EQ (server.requestLines().size(), 1);
+
+    const auto again = checkAgainst (address);
+    ASSERT_TRUE (again.has_value());
+    EXPECT_EQ (answerOf (*again), Answer::update);
+    EXPECT_EQ (server.requestLines().size(), 2);
+    EXPECT_EQ (alerts->load(), 1);
+}
+
 TEST_F (UpdateLoopback, OversizedBodiesAndDeadServersFail)
 {
     const auto cap = (size_t) ui::maxUpdateDocumentBytes;
@@ -1072,6 +1103,61 @@ TEST_F (UpdateLoopback, AHangingNameLookUpHoldsUpNoLimitNoCancelAndNoQuit)
         std::printf ("[ update  ] look-up hangs, %s: %.0f ms (limit %.0f ms)\n", c.what, elapsed, c.limitMs);
         EXPECT_GT (testsupport::hangingLookupsBegun(), lookUpsBefore);  // it did wait on the look-up
         EXPECT_LT (elapsed, c.limitMs);
+    }
+}
+
+// A look-up that returns just as its fetch ends: with libcurl's unlocks stalled, the return
+// falls between libcurl letting go of the look-up's lock and its next step, where a
+// teardown that leaves the look-up behind would read what the look-up has freed. Each row
+// ends the fetch after 100 ms, by deadline or by cancel, with a look-up just shorter or
+// longer. The fetch still ends at once, and its connection is released by itself once the
+// look-up is over.
+TEST_F (UpdateLoopback, ALookUpReturningAsItsFetchEndsIsLeftSafely)
+{
+    using Clock = std::chrono::steady_clock;
+    using Outcome = ui::HttpResponse::Outcome;
+    static constexpr int endAfterMs = 100;
+    const testsupport::StalledCurlUnlocks stalled (20);
+
+    for (const auto byCancel : { false, true })
+    {
+        for (const auto lookUpMs : { 90, 100, 110, 120, 130, 145, 160, 180, 200 })
+        {
+            SCOPED_TRACE (std::string (byCancel ? "cancel" : "deadline") + ", look-up of "
+                          + std::to_string (lookUpMs) + " ms");
+            ui::HttpRequest request;
+            request.url = "http://" + testsupport::slowHostName (lookUpMs) + "/updates/ruzel.json";
+            request.maxBodyBytes = 100;
+            ui::FetchCancellation cancellation;
+            std::thread canceller;
+            const auto start = Clock::now();
+
+            if (byCancel)
+                canceller = std::thread ([&cancellation]
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (endAfterMs));
+                    cancellation.cancel();
+                });
+            else
+                request.deadline = start + std::chrono::milliseconds (endAfterMs);
+
+            const auto outcome = ui::fetchOnce (request, &cancellation).outcome;
+            const auto elapsed = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+
+            if (canceller.joinable())
+                canceller.join();
+
+            // A look-up that fails first fails the fetch; otherwise the early end wins.
+            EXPECT_TRUE (outcome == (byCancel ? Outcome::cancelled : Outcome::timedOut) || outcome == Outcome::failed);
+            EXPECT_LT (elapsed, 1000);
+
+            for (int i = 0; i < 300 && ui::fetchesStillReleasing() > 0; ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+            EXPECT_EQ (ui::fetchesStillReleasing(), 0);
+            std::printf ("[ update  ] look-up of %d ms, %s after %d ms: fetch over in %.0f ms\n", lookUpMs,
+                         byCancel ? "cancel" : "deadline", endAfterMs, elapsed);
+        }
     }
 }
 
