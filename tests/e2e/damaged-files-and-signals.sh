@@ -11,13 +11,15 @@
 #    the app runs on (the walkthrough skipped, a healthy preference file takes the
 #    damaged one's place);
 #  - a healthy settings file whose saved state the instrument refuses (not its form; a
-#    size of -1): one alert, a copy "<name>.damaged" beside the file, which stays; after a
-#    roll and SIGTERM it holds a new state and still the device setup and window position;
+#    size of -1): one alert, a copy "<name>.damaged" beside the file, which stays; after
+#    rolls and SIGTERM it holds a new state and still the device setup and window position;
 #  - a healthy start shows no alert and moves nothing aside; a roll, then three seconds
-#    later SIGTERM, SIGKILL, SIGINT or SIGHUP: the settings file holds the new progression
-#    and the device setup, and the three that can be caught end the app with exit status 0
-#    and its window position saved; a value holding a control character, written as the
-#    framework writes one, is no damage and is kept.
+#    later SIGKILL: the settings file holds the new progression (the periodic save's) and
+#    the device setup; a roll, its periodic save, then a second roll and 0.15 s later
+#    SIGTERM, SIGINT or SIGHUP: the file holds the second roll's progression, which only
+#    the save at the signal can have written, and the device setup, and the app ends with
+#    exit status 0 and its window position saved; a value holding a control character,
+#    written as the framework writes one, is no damage and is kept.
 #
 # Usage: damaged-files-and-signals.sh <app executable> <output folder>
 set -euo pipefail
@@ -159,11 +161,14 @@ damage() {
 }
 
 # roll_and_end <name> <signal> [<progression the file holds at start>]: moves the window,
-# rolls, and three seconds later sends the signal. The settings file must then hold a new
-# progression and still the seed's device setup; a signal that can be caught must end the
-# app with exit status 0 and the new window position saved.
+# rolls and sends the signal. The settings file must then hold a new progression and still
+# the seed's device setup; a signal that can be caught must end the app with exit status 0
+# and the new window position saved. Only the periodic save outlives SIGKILL, so that roll
+# has three seconds; for the others the roll's periodic save comes first, then a second
+# roll and 0.15 s later the signal, before the next periodic save may write, so that only
+# the save at the signal can keep the second roll.
 roll_and_end() {
-    local name=$1 signal=$2 expected=${3:-} before="" after
+    local name=$1 signal=$2 expected=${3:-} before="" rolled="" rolled_at="" sent="" after
     # Past the first periodic save the file holds what the panel shows, also after a start
     # whose saved state was refused.
     sleep 1
@@ -175,32 +180,49 @@ roll_and_end() {
     if [ -n "$expected" ] && [ "$before" != "$expected" ]; then
         fail "$name: the healthy file's progression was not loaded (${before:-no saved state})"
     fi
+    [ "$(alerts)" -eq 0 ] || fail "$name: a \"$alert_title\" alert shows"
 
     xdotool windowmove "$window" "$moved_x" "$moved_y"
     sleep 0.3
     xdotool windowfocus --sync "$window" 2>/dev/null || true
-    e2e_shot "$shots/$name-before-roll.png"
-    xdotool key r
-    sleep 3
-    e2e_window_geometry
-    e2e_shot "$shots/$name-rolled.png"
-    check changed "$shots/$name-before-roll.png" "$shots/$name-rolled.png" "$win_x" "$win_y" 18 64 964 232 1.0 > /dev/null \
-        || fail "$name: the cards did not change after the roll"
-    [ "$(alerts)" -eq 0 ] || fail "$name: a \"$alert_title\" alert shows"
+    if [ "$signal" = KILL ]; then
+        e2e_shot "$shots/$name-before-roll.png"
+        xdotool key r
+        sleep 3
+        e2e_window_geometry
+        e2e_shot "$shots/$name-rolled.png"
+        check changed "$shots/$name-before-roll.png" "$shots/$name-rolled.png" "$win_x" "$win_y" 18 64 964 232 1.0 > /dev/null \
+            || fail "$name: the cards did not change after the roll"
+    else
+        if ! e2e_roll_saved "$home/$settings_file"; then
+            fail "$name: the roll was not saved within 5 s"
+            stop_app
+            return
+        fi
+        cp "$home/$settings_file" "$work/$name-rolled.settings"
+        xdotool key r
+        rolled_at=$(date +%s.%N)
+        sleep 0.15
+    fi
 
     kill -"$signal" "$app_pid"
+    [ -z "$rolled_at" ] || sent=" ($(seconds_since "$rolled_at") s after the second roll)"
     if ! e2e_wait_exit "$app_pid" 20; then
         fail "$name: still running 20 s after the signal"
         stop_app
         return
     fi
     after=$(check series "$home/$settings_file") || { fail "$name: no saved state after the signal (exit status $exit_status)"; return; }
-    echo "$name: exit status $exit_status; progression before the roll ${before:-(none saved)}, saved after the signal $after"
+    [ "$signal" = KILL ] || rolled=$(check series "$work/$name-rolled.settings") || true
+    echo "$name: exit status $exit_status; progression before the roll ${before:-(none saved)},${rolled:+ after the first $rolled,} saved after the signal$sent $after"
     [ "$after" != "$before" ] || fail "$name: the settings file does not hold the progression after the roll"
     local setup
     setup=$(check value "$home/$settings_file" audioSetup) || true
     [ "$setup" = "$seed_device_setup" ] || fail "$name: the device setup saved is '$setup', not the file's '$seed_device_setup'"
     if [ "$signal" != KILL ]; then
+        [ "$rolled" != "$before" ] || fail "$name: the first roll did not change the progression"
+        [ "$after" != "$rolled" ] \
+            || fail "$name: the settings file holds the first roll's progression, not the second one's: nothing was saved at the signal"
         [ "$exit_status" -eq 0 ] || fail "$name: exit status $exit_status, not 0"
         saved_x=$(check value "$home/$settings_file" windowX) || true
         saved_y=$(check value "$home/$settings_file" windowY) || true

@@ -11,7 +11,7 @@ e2e_begin() {
     failed=0
     mkdir -p "$out"
     work=$(mktemp -d)
-    trap 'e2e_stop_all; rm -rf "$work"' EXIT
+    trap 'e2e_stop_all; e2e_undo; rm -rf "$work"' EXIT
     if [ -n "${3:-}" ]; then
         shots="$out/e2e-$3"
         mkdir -p "$shots"
@@ -21,8 +21,15 @@ e2e_begin() {
     fi
 }
 
+# e2e_undo: run on exit once everything started has stopped, before the scratch folder
+# goes; a script that changes its surroundings redefines it to put them back.
+e2e_undo() { :; }
+
 # fail <what>: a check failed; the script goes on, and failed (0 from e2e_begin) tells at the end.
 fail() { echo "FAIL: $*"; failed=1; }
+
+# seconds_since <start>: from then (date +%s.%N) until now, to the hundredth.
+seconds_since() { awk -v now="$(date +%s.%N)" -v start="$1" 'BEGIN { printf "%.2f", now - start }'; }
 
 # Seconds since the recorder started, and a mark of what was done then.
 since_capture() { awk -v now="$(date +%s.%N)" -v start="$capture_start" 'BEGIN { printf "%.3f", now - start }'; }
@@ -225,6 +232,29 @@ e2e_menu_choose() {
     done
     cat "$2.read" >&2
     rm -f "$2.read"
+    return 1
+}
+
+# e2e_saved_state <settings file>: the saved state's text in the file now (empty if none).
+e2e_saved_state() { grep -o 'name="filterState" val="[^"]*"' "$1" 2> /dev/null || true; }
+
+# e2e_roll_saved <settings file> [<seconds>]: a roll (r into the window with the focus),
+# then waits until the app's periodic save has written the file, up to the seconds (5
+# unless told); sets saved_at to when it saw that. That save comes at most every two
+# seconds, so a change made soon after it reaches the file only through another save,
+# such as the one at a stop signal.
+e2e_roll_saved() {
+    local state deadline
+    state=$(e2e_saved_state "$1")
+    deadline=$(($(date +%s%N) + $(awk -v s="${2:-5}" 'BEGIN { printf "%d", s * 1e9 }')))
+    xdotool key r
+    while [ "$(date +%s%N)" -lt "$deadline" ]; do
+        if [ "$(e2e_saved_state "$1")" != "$state" ]; then
+            saved_at=$(date +%s.%N)
+            return 0
+        fi
+        sleep 0.05
+    done
     return 1
 }
 

@@ -8,32 +8,80 @@
 #    never answers; once it has, SIGTERM must end the app within about 2 s (here 6, for a
 #    sanitized build on a busy machine);
 #  - lookup-hangs: the host is in no host table and the resolver takes the query and never
-#    answers; after a roll, SIGTERM 1.5 s after choosing the check must end the app within
-#    2 s, without the quit's wait for a check that does not end (a second, after which the
-#    check would be left running), and the settings file must hold the rolled progression.
+#    answers; SIGTERM 1.5 s after choosing the check must end the app within 2 s, without
+#    the quit's wait for a check that does not end (a second, after which the check would
+#    be left running), and the settings file must hold the progression of a roll made
+#    0.25 s before: a roll and its periodic save come first, so the next periodic save is
+#    too far off to write the second roll, which only the save at the signal can keep.
 # Every case must end with exit status 0 and no sanitizer report.
 #
 # The host is a build setting; to point it at the listener without another build, the
-# check runs in private mount and network namespaces with their own host table, name
-# service order, resolver and loopback. That needs root, unshare, mount and ip: without
-# them, or where the host table is not consulted even so, it exits 77 (skipped).
+# check runs in private mount, network and PID namespaces (user ones too when not root)
+# with their own host table, name service order, resolver, loopback, /dev/shm and X
+# socket folder; when this run is killed, everything it started goes with them. Failing
+# to make them as root, or to set them up once made, is a failure. Where none can be had
+# (not root, and no user namespaces) the lookup-hangs case is skipped, and so is the
+# checking case unless the host already resolves to 127.0.0.1; then, with nothing
+# failed, it exits 77 (skipped).
 #
 # Usage: quit-during-update-check.sh <app executable> <output folder> [<update host>]
 set -euo pipefail
+
+# namespaces: this process's mount, network and PID namespaces.
+namespaces() { readlink /proc/self/ns/mnt /proc/self/ns/net /proc/self/ns/pid | tr '\n' ' '; }
+
+# The run inside the namespaces is this script again, told the namespaces it was started
+# from; it changes nothing of the machine's unless its own differ from each of those and
+# it is the first process of its PID namespace, as unshare made it.
+private_namespaces=no
+if [ "${1:-}" = --namespaces-of-caller ]; then
+    read -r -a caller <<< "$2"
+    read -r -a own <<< "$(namespaces)"
+    for i in 0 1 2; do
+        if [ "$$" -ne 1 ] || [ "${own[i]:-}" = "${caller[i]:-}" ] || [ "${own[i]%%:*}" != "${caller[i]%%:*}" ]; then
+            echo "FAIL: not in private namespaces (here: ${own[*]}, process $$; the caller's: $2); nothing mounted"
+            exit 1
+        fi
+    done
+    private_namespaces=yes
+    shift 2
+else
+    enter=(--mount --net --pid --fork --kill-child --mount-proc)
+    [ "$(id -u)" -eq 0 ] || enter=(--user --map-root-user "${enter[@]}")
+    why=""
+    for tool in unshare mount ip; do
+        command -v "$tool" > /dev/null || why+="${why:+, }no $tool"
+    done
+    if [ -z "$why" ]; then
+        why=$(unshare "${enter[@]}" true 2>&1) \
+            && exec unshare "${enter[@]}" bash "$0" --namespaces-of-caller "$(namespaces)" "$@"
+        why="unshare ${enter[*]}: ${why:-failed}"
+    fi
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "FAIL: no private namespaces for root ($why)"
+        exit 1
+    fi
+    echo "No private namespaces here ($why): the host table and resolver stay the machine's"
+fi
 
 host=${3:-updates.ruzel.invalid}
 port=443
 case $host in *:*) port=${host##*:}; host=${host%:*} ;; esac
 
-if [ -z "${RUZEL_E2E_NAMESPACED:-}" ]; then
-    for tool in unshare mount ip; do
-        command -v "$tool" > /dev/null || { echo "SKIP: no $tool"; exit 77; }
+# What this run mounted, taken off again on exit once everything started has ended (the
+# namespace's end would take it off too).
+mounted=()
+if [ "$private_namespaces" = yes ]; then
+    # The namespace's own /dev/shm and X socket folder: the JACK server's registry there
+    # tells other servers by their process ids, and Xvfb takes the first display whose
+    # sockets it can bind, so from here the machine's would look dead or free. The scratch
+    # folder goes in /dev/shm too, so that nothing of a killed run stays behind.
+    [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
+    for folder in /dev/shm /tmp/.X11-unix; do
+        mount -t tmpfs -o mode=1777 tmpfs "$folder" || { echo "FAIL: cannot mount a private $folder"; exit 1; }
+        mounted+=("$folder")
     done
-    if [ "$(id -u)" -ne 0 ] || ! unshare --mount --net --fork true 2> /dev/null; then
-        echo "SKIP: private mount and network namespaces need root"
-        exit 77
-    fi
-    RUZEL_E2E_NAMESPACED=1 exec unshare --mount --net --fork bash "$0" "$@"
+    export TMPDIR=/dev/shm
 fi
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -53,32 +101,55 @@ hang_quit_limit=2
 hang_quit_beyond_plain=0.75
 settings_file=".config/Ruzel Tarvolin.settings"
 
+# The last mounted comes off first.
+e2e_undo() {
+    local i
+    for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
+        umount "${mounted[i]}" || echo "could not unmount ${mounted[i]}"
+    done
+}
+
 # private <file> <contents>: the namespace's own copy of a system file; nothing outside
 # sees it. The copy stays in $work, so the case below can rewrite it in place.
 private() {
     local copy
     copy="$work/$(basename "$1")"
     printf '%s' "$2" > "$copy"
-    mount --bind "$copy" "$1" 2> /dev/null || { echo "SKIP: cannot mount a private $1"; exit 77; }
+    mount --bind "$copy" "$1" || { echo "FAIL: cannot mount a private $1"; exit 1; }
+    mounted+=("$1")
 }
 
-# The namespace's loopback; the host table, then a resolver on loopback that never
-# answers; the host at the listener.
-ip link set lo up
-private /etc/nsswitch.conf "$(grep -v '^hosts:' /etc/nsswitch.conf 2> /dev/null || true)
+cases=(plain)
+skipped=()
+if [ "$private_namespaces" = yes ]; then
+    # The namespace's loopback; the host table, then a resolver on loopback that never
+    # answers; the host at the listener.
+    ip link set lo up
+    private /etc/nsswitch.conf "$(grep -v '^hosts:' /etc/nsswitch.conf 2> /dev/null || true)
 hosts: files dns
 "
-private /etc/resolv.conf $'nameserver 127.0.0.1\noptions timeout:30 attempts:1\n'
-private /etc/hosts "127.0.0.1 localhost
+    private /etc/resolv.conf $'nameserver 127.0.0.1\noptions timeout:30 attempts:1\n'
+    private /etc/hosts "127.0.0.1 localhost
 127.0.0.1 $host
 "
-if [ "$(getent hosts "$host" | awk '{print $1}')" != 127.0.0.1 ]; then
-    echo "SKIP: the host table is not consulted here ($host does not resolve to the listener)"
-    exit 77
+    if [ "$(getent hosts "$host" | awk '{print $1}')" != 127.0.0.1 ]; then
+        echo "FAIL: the private host table is not consulted ($host does not resolve to the listener)"
+        exit 1
+    fi
+    cases+=(checking lookup-hangs)
+else
+    skipped+=("lookup-hangs: the resolver and name service order can't be made private")
+    if [ "$(getent ahostsv4 "$host" | awk 'NR == 1 {print $1}')" = 127.0.0.1 ]; then
+        cases+=(checking)
+    else
+        skipped+=("checking: $host does not resolve to the listener's 127.0.0.1")
+    fi
 fi
 
-# The update host's listener: takes every connection and holds it, never a byte in answer.
-/usr/bin/python3 -c '
+servers=()
+if [ "${#cases[@]}" -gt 1 ]; then
+    # The update host's listener: takes every connection and holds it, never a byte in answer.
+    /usr/bin/python3 -c '
 import socket, sys
 server = socket.socket()
 server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -91,10 +162,12 @@ while True:
     held.append(connection)
     print("accepted", flush=True)
 ' "$port" > "$work/listener.log" 2>&1 &
-pids+=($!)
-
-# The resolver: notes the name each query asks for and never answers.
-/usr/bin/python3 -c '
+    pids+=($!)
+    servers+=(listener)
+fi
+if [ "$private_namespaces" = yes ]; then
+    # The resolver: notes the name each query asks for and never answers.
+    /usr/bin/python3 -c '
 import socket
 server = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 server.bind(("127.0.0.1", 53))
@@ -107,9 +180,10 @@ while True:
         at += 1 + query[at]
     print("query", ".".join(labels), flush=True)
 ' > "$work/resolver.log" 2>&1 &
-pids+=($!)
-
-for log in listener resolver; do
+    pids+=($!)
+    servers+=(resolver)
+fi
+for log in "${servers[@]}"; do
     for _ in $(seq 50); do grep -q listening "$work/$log.log" && break; sleep 0.1; done
     grep -q listening "$work/$log.log" || { echo "FAIL: no $log"; cat "$work/$log.log"; exit 1; }
 done
@@ -117,8 +191,14 @@ done
 e2e_start_jack "$work"
 e2e_start_display "$work"
 
-# seconds_since <start>: from then until now, to the hundredth.
-seconds_since() { awk -v now="$(date +%s.%N)" -v start="$1" 'BEGIN { printf "%.2f", now - start }'; }
+# between <start> <end>: the seconds from one to the other, to the hundredth.
+between() { awk -v start="$1" -v end="$2" 'BEGIN { printf "%.2f", end - start }'; }
+
+# seconds_until <start> <seconds>: how long from now until that many seconds after the
+# start (0 once past).
+seconds_until() {
+    awk -v now="$(date +%s.%N)" -v start="$1" -v s="$2" 'BEGIN { d = start + s - now; printf "%.3f", (d > 0 ? d : 0) }'
+}
 
 # choose_check <case> <log> <pattern>: chooses "Check for Updates" until the log shows the
 # pattern (a choice lost on a busy machine is made again); sets picked to when it was chosen.
@@ -137,7 +217,7 @@ choose_check() {
 }
 
 plain_seconds=""
-for case in plain checking lookup-hangs; do
+for case in "${cases[@]}"; do
     home="$work/$case-home"
     mkdir -p "$home"
     log="$out/e2e-update-quit-$case.log"
@@ -160,7 +240,7 @@ for case in plain checking lookup-hangs; do
     grep -qs 'name="tourSeen_chords" val="1"' "$home/Ruzel/Ruzel.settings" || fail "$case: Escape did not skip the walkthrough"
 
     before=""
-    accepted_before=$(grep -c accepted "$work/listener.log" || true)
+    accepted_before=$(grep -cs accepted "$work/listener.log" || true)
     case $case in
         checking)
             if ! choose_check "$case" "$work/listener.log" accepted; then
@@ -171,26 +251,34 @@ for case in plain checking lookup-hangs; do
             fi
             ;;
         lookup-hangs)
-            # The session to keep: a roll after the first periodic save.
+            # The session before the rolls: the first periodic save's.
             for _ in $(seq 40); do
                 before=$(check series "$home/$settings_file" 2> /dev/null) && break
                 before=""
                 sleep 0.25
             done
             [ -n "$before" ] || fail "$case: no saved state before the roll"
-            xdotool windowfocus --sync "$window" 2> /dev/null || true
-            e2e_key r
             if ! choose_check "$case" "$work/resolver.log" "query $host"; then
                 fail "$case: the update check never asked the resolver for $host"
                 kill -KILL "$app_pid" 2> /dev/null || true
                 wait "$app_pid" 2> /dev/null || true
                 continue
             fi
-            # The look-up is under way and stays so: SIGTERM 1.5 s after the choice.
-            sleep "$(awk -v now="$(date +%s.%N)" -v picked="$picked" \
-                'BEGIN { s = picked + 1.5 - now; printf "%.2f", (s > 0 ? s : 0) }')"
-            [ "$(grep -c accepted "$work/listener.log")" = "$accepted_before" ] \
-                || fail "$case: the check connected, so no look-up hung"
+            # The look-up is under way and stays so. A roll into the panel, given the focus
+            # again (it went with the menu), and its periodic save; then the second roll
+            # 0.25 s before SIGTERM, 1.5 s after the choice.
+            xdotool windowfocus --sync "$window" 2> /dev/null || true
+            if ! e2e_roll_saved "$home/$settings_file" "$(seconds_until "$picked" 1.25)"; then
+                fail "$case: the roll was not saved by 1.25 s after choosing the check"
+                kill -KILL "$app_pid" 2> /dev/null || true
+                wait "$app_pid" 2> /dev/null || true
+                continue
+            fi
+            cp "$home/$settings_file" "$work/rolled.settings"
+            sleep "$(seconds_until "$picked" 1.25)"
+            xdotool key r
+            rolled_at=$(date +%s.%N)
+            sleep "$(seconds_until "$picked" 1.5)"
             ;;
     esac
 
@@ -203,6 +291,8 @@ for case in plain checking lookup-hangs; do
         continue
     fi
     seconds=$(seconds_since "$started")
+    [ "$case" != lookup-hangs ] || echo "$case: SIGTERM $(between "$picked" "$started") s after choosing the check," \
+        "$(between "$rolled_at" "$started") s after the second roll, $(between "$saved_at" "$started") s after the first one's periodic save"
     echo "$case: exit status $exit_status, $seconds s after SIGTERM"
     [ "$exit_status" -eq 0 ] || fail "$case: exit status $exit_status, not 0"
     if grep -qE 'AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error' "$log"; then
@@ -226,12 +316,20 @@ for case in plain checking lookup-hangs; do
                     'BEGIN { exit !(s <= plain + beyond) }' \
                     || fail "$case: ended $seconds s after SIGTERM, more than $hang_quit_beyond_plain s beyond the plain quit's $plain_seconds s: the quit waited for the check"
             fi
+            [ "$(grep -c accepted "$work/listener.log")" = "$accepted_before" ] \
+                || fail "$case: the check connected, so no look-up hung"
+            rolled=$(check series "$work/rolled.settings" 2> /dev/null) || rolled=""
             after=$(check series "$home/$settings_file" 2> /dev/null) || after=""
-            echo "$case: progression before the roll ${before:-(none saved)}, saved after SIGTERM ${after:-(none)}"
-            [ -n "$after" ] && [ "$after" != "$before" ] \
-                || fail "$case: the settings file does not hold the progression after the roll"
+            echo "$case: progression before the rolls ${before:-(none saved)}, after the first ${rolled:-(none saved)}, saved after SIGTERM ${after:-(none)}"
+            [ "${rolled:-$before}" != "$before" ] || fail "$case: the first roll did not change the progression"
+            [ -n "$after" ] && [ "$after" != "$rolled" ] && [ "$after" != "$before" ] \
+                || fail "$case: the settings file does not hold the progression of the roll just before SIGTERM: nothing was saved at the signal"
             ;;
     esac
 done
 
-exit "$failed"
+[ "$failed" = 0 ] || exit 1
+if [ "${#skipped[@]}" -gt 0 ]; then
+    printf 'SKIP: %s\n' "${skipped[@]}"
+    exit 77
+fi
