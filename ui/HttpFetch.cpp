@@ -331,11 +331,9 @@ Ending runTransfer (Transfer& transfer, FetchCancellation* cancel, Clock::time_p
             return Ending::finished;
 
         // curl shortens the wait to its own next step; a cancel ends it at once.
-        const auto wakeAt = std::min (deadline, connecting ? connectBy : Clock::time_point::max());
-        const auto waitMs = wakeAt == Clock::time_point::max()
-                              ? 1000L
-                              : std::clamp ((long) std::chrono::duration_cast<std::chrono::milliseconds> (wakeAt - Clock::now()).count() + 1,
-                                            1L, 1000L);
+        const auto wakeAt = connecting ? std::min (deadline, connectBy) : deadline;
+        const auto waitMs = std::clamp ((long) std::chrono::duration_cast<std::chrono::milliseconds> (wakeAt - Clock::now()).count() + 1,
+                                        1L, 1000L);
 
         if (curl_multi_poll (transfer.multi, nullptr, 0, (int) waitMs, nullptr) != CURLM_OK)
             return Ending::failed;
