@@ -32,7 +32,7 @@ alert_title="Settings Not Read"
 settings_file=".config/Ruzel Tarvolin.settings"
 
 # alerts: how many alert windows show now.
-alerts() { { xdotool search --name "^$alert_title\$" 2>/dev/null || true; } | wc -l; }
+alerts() { e2e_shown_windows "$alert_title" | wc -l; }
 
 # damaged_copies <home>: every moved-aside file under it.
 damaged_copies() { find "$1" -name '*.damaged' | sort; }

@@ -101,7 +101,7 @@ e2e_start_app() {
     window=""
     exit_status=""
     for ((i = 0; i < e2e_window_wait * 10; i++)); do
-        window=$(xdotool search --name '^Ruzel Tarvolin$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+        window=$(e2e_shown_windows 'Ruzel Tarvolin' | head -n 1) && [ -n "$window" ] && break
         if ! kill -0 "$app_pid" 2>/dev/null; then
             exit_status=0
             wait "$app_pid" || exit_status=$?
@@ -125,12 +125,19 @@ e2e_without_proxy() {
     unset http_proxy https_proxy HTTPS_PROXY all_proxy ALL_PROXY
 }
 
+# e2e_shown_windows <title>: the ids of the windows with that title that are on the screen.
+# Only those: the framework makes a window, names it and replaces it with another before
+# showing it, and on a slow machine a search can meet the first one just before it goes.
+e2e_shown_windows() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
+}
+
 # e2e_wait_window <title> [<seconds>]: the id of a window with that title once it shows
 # (within 10 s unless told), or fails.
 e2e_wait_window() {
     local id
     for _ in $(seq $((${2:-10} * 10))); do
-        id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
+        id=$(e2e_shown_windows "$1" | head -n 1) && [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done
     return 1
