@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 namespace ui
@@ -167,6 +168,7 @@ struct Transfer
     CURLM* multi;
     CURL* easy;
     Received received;
+    Transfer* nextKept = nullptr;  // see BackgroundReleases::keep
 };
 
 // Transfers that ended before libcurl was done with them. Without QUICK_EXIT, releasing
@@ -184,28 +186,45 @@ public:
 
     void release (std::unique_ptr<Transfer> transfer)
     {
+        // The thread owns it once started; a thread that never starts must not free it.
+        auto* const doomed = transfer.release();
         ++running;
 
         try
         {
-            std::thread ([this, doomed = std::move (transfer)]() mutable
+            std::thread ([this, doomed]
             {
-                doomed.reset();
+                delete doomed;
                 --running;
             }).detach();
+            return;
         }
-        catch (const std::system_error&)
+        catch (const std::exception&)  // std::system_error or std::bad_alloc
         {
-            // The thread's copy of the task, the transfer with it, is gone by now: it was
-            // released here, waiting for its look-up.
-            --running;
         }
+
+        --running;
+        keep (doomed);
     }
 
     std::atomic<int> running { 0 };
 
 private:
     BackgroundReleases() = default;
+
+    // A process that cannot start a thread keeps the transfer's handles for good rather
+    // than wait here for its look-up: the fetch still returns at once. A list, so that
+    // they stay reachable; linked through the transfers, so that keeping one allocates
+    // nothing.
+    void keep (Transfer* transfer)
+    {
+        const std::scoped_lock guard (keptLock);
+        transfer->nextKept = kept;
+        kept = transfer;
+    }
+
+    std::mutex keptLock;
+    Transfer* kept = nullptr;
 };
 
 // None of libcurl's own time-outs but its five-minute connection default, beyond any limit

@@ -38,7 +38,9 @@ private:
 struct HttpRequest
 {
     std::string url;                // http or https; other schemes are refused
-    int connectionMs = 0;           // name look-up, connection and handshake; 0: curl's own
+    // Name look-up, connection and handshake. 0 leaves only curl's own five-minute limit,
+    // which, when it ends a hanging look-up, waits inside the fetch for that look-up.
+    int connectionMs = 0;
     // When the whole request must be over (body included), however slowly bytes come.
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     std::size_t maxBodyBytes = 0;   // one byte more ends the request as oversized
@@ -56,7 +58,8 @@ struct HttpResponse
 // Blocks until the response is in, the request fails, the deadline or the connection time
 // passes or `cancel` is cancelled, even while a name look-up hangs: a request that ends
 // before libcurl is done with it leaves its connection to be released on a thread of its
-// own, which waits for the look-up (see fetchesStillReleasing). Any thread. TLS
+// own, which waits for the look-up (see fetchesStillReleasing); where no thread can be
+// started, the connection is kept, never released. Any thread. TLS
 // certificates are verified (curl's default). When the request has a connection time, a
 // transfer that brings fewer than 100 bytes per second for that long also fails, as the
 // framework's own streams do.

@@ -5,7 +5,9 @@
 // The test binary's own getaddrinfo, for a resolver that has stopped answering: a look-up
 // of hangingHostName blocks for hangingLookupMs and then fails, as such a look-up ends
 // after the resolver's time-outs; a look-up of slowHostName (ms) does the same after that
-// many milliseconds; every other name goes to the system's getaddrinfo.
+// many milliseconds; every other name goes to the system's getaddrinfo. Its own
+// pthread_mutex_unlock and pthread_create too, to stall libcurl's unlocks or refuse
+// thread starts while a test asks for it.
 namespace testsupport
 {
 constexpr const char* hangingHostName = "hang.invalid";
@@ -33,5 +35,20 @@ public:
 
     StalledCurlUnlocks (const StalledCurlUnlocks&) = delete;
     StalledCurlUnlocks& operator= (const StalledCurlUnlocks&) = delete;
+};
+
+// While one lives, a thread started from anywhere but libcurl fails to start (EAGAIN), as
+// in a process that has run out of threads; libcurl's own look-up threads still start.
+// One at a time.
+class RefusedThreadStarts
+{
+public:
+    RefusedThreadStarts();
+    ~RefusedThreadStarts();
+
+    RefusedThreadStarts (const RefusedThreadStarts&) = delete;
+    RefusedThreadStarts& operator= (const RefusedThreadStarts&) = delete;
+
+    int refused() const;  // how many starts it has refused so far
 };
 } // namespace testsupport

@@ -1018,7 +1018,8 @@ TEST_F (UpdateLoopback, AServerThatStallsEndsInTheFailureAlertWithinTheLimit)
 }
 
 // A resolver that has stopped answering: every look-up of the host hangs (here 3 s).
-// Neither a limit nor a cancel waits for it, and quitting joins the check's thread.
+// Neither a limit nor a cancel waits for it, not even where the fetch cannot start a
+// thread to leave its connection to, and quitting joins the check's thread.
 TEST_F (UpdateLoopback, AHangingNameLookUpHoldsUpNoLimitNoCancelAndNoQuit)
 {
     using Clock = std::chrono::steady_clock;
@@ -1049,6 +1050,18 @@ TEST_F (UpdateLoopback, AHangingNameLookUpHoldsUpNoLimitNoCancelAndNoQuit)
     };
 
     const struct { const char* what; double limitMs; std::function<double()> run; } cases[] = {
+        // Releasing the connection here instead would wait for the look-up.
+        { "a 200 ms deadline ends the fetch as timed out when no thread can be started", 1000, [&]
+          {
+              auto withDeadline = request;
+              const testsupport::RefusedThreadStarts refused;
+              const auto start = Clock::now();
+              withDeadline.deadline = start + std::chrono::milliseconds (200);
+              EXPECT_EQ (ui::fetchOnce (withDeadline).outcome, Outcome::timedOut);
+              const auto elapsed = since (start);
+              EXPECT_GT (refused.refused(), 0);  // the release's thread did not start
+              return elapsed;
+          } },
         { "a 300 ms deadline ends the fetch as timed out", 1000, [&]
           {
               auto withDeadline = request;
