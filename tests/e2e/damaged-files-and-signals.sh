@@ -19,7 +19,9 @@
 #    SIGTERM, SIGINT or SIGHUP: the file holds the second roll's progression, which only
 #    the save at the signal can have written, and the device setup, and the app ends with
 #    exit status 0 and its window position saved; a value holding a control character,
-#    written as the framework writes one, is no damage and is kept.
+#    written as the framework writes one, is no damage and is kept. A signal case whose
+#    file was last written too late to rule out a periodic save runs again, up to three
+#    times, and fails if it never tells.
 #
 # Usage: damaged-files-and-signals.sh <app executable> <output folder>
 set -euo pipefail
@@ -166,9 +168,12 @@ damage() {
 # and the new window position saved. Only the periodic save outlives SIGKILL, so that roll
 # has three seconds; for the others the roll's periodic save comes first, then a second
 # roll and 0.15 s later the signal, before the next periodic save may write, so that only
-# the save at the signal can keep the second roll.
+# the save at the signal can keep the second roll. Where the file was written too late to
+# tell that apart (a machine that stalled), untold says so and the case must run again;
+# otherwise untold is empty.
 roll_and_end() {
-    local name=$1 signal=$2 expected=${3:-} before="" rolled="" rolled_at="" sent="" after
+    local name=$1 signal=$2 expected=${3:-} before="" rolled="" rolled_at="" sent_at="" sent="" after
+    untold=""
     # Past the first periodic save the file holds what the panel shows, also after a start
     # whose saved state was refused.
     sleep 1
@@ -205,8 +210,9 @@ roll_and_end() {
         sleep 0.15
     fi
 
+    sent_at=$(date +%s.%N)
     kill -"$signal" "$app_pid"
-    [ -z "$rolled_at" ] || sent=" ($(seconds_since "$rolled_at") s after the second roll)"
+    [ -z "$rolled_at" ] || sent=" ($(between "$rolled_at" "$sent_at") s after the second roll, $(between "$saved_at" "$sent_at") s after the first one's save was seen)"
     if ! e2e_wait_exit "$app_pid" 20; then
         fail "$name: still running 20 s after the signal"
         stop_app
@@ -221,8 +227,13 @@ roll_and_end() {
     [ "$setup" = "$seed_device_setup" ] || fail "$name: the device setup saved is '$setup', not the file's '$seed_device_setup'"
     if [ "$signal" != KILL ]; then
         [ "$rolled" != "$before" ] || fail "$name: the first roll did not change the progression"
-        [ "$after" != "$rolled" ] \
-            || fail "$name: the settings file holds the first roll's progression, not the second one's: nothing was saved at the signal"
+        if [ "$after" = "$rolled" ]; then
+            fail "$name: the settings file holds the first roll's progression, not the second one's: nothing was saved at the signal"
+        elif ! e2e_written_before_next_save "$home/$settings_file"; then
+            untold="the file was last written ${written_after:-?} s after the first roll, when a periodic save may have written the second one"
+        else
+            echo "$name: last written $written_after s after the first roll, before any periodic save could follow its own"
+        fi
         [ "$exit_status" -eq 0 ] || fail "$name: exit status $exit_status, not 0"
         saved_x=$(check value "$home/$settings_file" windowX) || true
         saved_y=$(check value "$home/$settings_file" windowY) || true
@@ -249,20 +260,30 @@ cases=(
     "settings refused roll"
     "settings negative roll"
 )
+# start_damaged <which file> <form> <name>: a fresh home with that damage, its bytes kept
+# in the scratch folder, and the app started on it; sets damaged to the damaged files.
+start_damaged() {
+    local f
+    fresh_home "$3"
+    damaged=()
+    [ "$1" != prefs ] && damaged+=("$settings_file")
+    [ "$1" != settings ] && damaged+=("$prefs_file")
+    for f in "${damaged[@]}"; do
+        damage "$2" "$home/$f"
+        cp "$home/$f" "$work/$3-$(basename "$f").bytes"
+    done
+    e2e_start_app "$app" "$home" "$work/$3.log"
+}
+
+# The tries a signal case gets to tell whether the save at the signal worked.
+tries=3
+
 for entry in "${cases[@]}"; do
     read -r which form then <<< "$entry"
     name="$which-$form"
     case $form in refused|negative) kept=yes ;; *) kept=no ;; esac
-    fresh_home "$name"
-    damaged=()
-    [ "$which" != prefs ] && damaged+=("$settings_file")
-    [ "$which" != settings ] && damaged+=("$prefs_file")
-    for f in "${damaged[@]}"; do
-        damage "$form" "$home/$f"
-        cp "$home/$f" "$work/$name-$(basename "$f").bytes"
-    done
 
-    if ! e2e_start_app "$app" "$home" "$work/$name.log"; then
+    if ! start_damaged "$which" "$form" "$name"; then
         fail "$name: no window${exit_status:+ (the app ended with exit status $exit_status)}"
         stop_app
         continue
@@ -352,12 +373,24 @@ for entry in "${cases[@]}"; do
             cmp -s "$work/$name-$(basename "$prefs_file").bytes" "$home/$prefs_file.damaged" || fail "$name: $prefs_file.damaged changed"
             stop_app
             ;;
+        # Again from the same damaged files while the signal case cannot tell.
         roll)
-            e2e_window_geometry
-            [ "$win_x,$win_y" = "$file_x,$file_y" ] || fail "$name: the window is at $win_x,$win_y, not the file's $file_x,$file_y"
-            [ -z "$alert" ] || close_alert "$alert" || fail "$name: Return did not close the alert"
-            roll_and_end "$name" TERM
-            stop_app
+            for try in $(seq "$tries"); do
+                if [ "$try" -gt 1 ]; then
+                    echo "$name: $untold; again"
+                    untold=""
+                    start_damaged "$which" "$form" "$name" || { fail "$name: no window on try $try"; break; }
+                    alert=$(e2e_wait_window "$alert_title") || { alert=""; fail "$name: no \"$alert_title\" alert on try $try"; }
+                    sleep 0.5
+                fi
+                e2e_window_geometry
+                [ "$win_x,$win_y" = "$file_x,$file_y" ] || fail "$name: the window is at $win_x,$win_y, not the file's $file_x,$file_y"
+                [ -z "$alert" ] || close_alert "$alert" || fail "$name: Return did not close the alert"
+                roll_and_end "$name" TERM
+                stop_app
+                [ -n "$untold" ] || break
+            done
+            [ -z "$untold" ] || fail "$name: $untold, in each of $tries tries: nothing shows that the save at the signal worked"
             ;;
     esac
 done
@@ -377,16 +410,22 @@ for entry in "${healthy[@]}"; do
     read -r signal form <<< "$entry"
     name="signal-$signal"
     [ "$form" = plain ] || name="$form-$signal"
-    fresh_home "$name"
-    [ "$form" = plain ] || echo "$control_value" | set_value "$home/$settings_file"
-    e2e_start_app "$app" "$home" "$work/$name.log" || { fail "$name: no window"; stop_app; continue; }
-    echo "$name: window after ${window_seconds} s (at $SECONDS s of the run)"
-    roll_and_end "$name" "$signal" "$(cat "$work/seed-series")"
-    if [ "$form" = control ] && ! grep -qF "$control_value" "$home/$settings_file"; then
-        fail "$name: the settings file no longer holds $control_value"
-    fi
-    [ -z "$(damaged_copies "$home")" ] || fail "$name: a healthy start moved files aside: $(damaged_copies "$home" | tr '\n' ' ')"
-    stop_app
+    untold=""
+    for try in $(seq "$tries"); do
+        [ -z "$untold" ] || { echo "$name: $untold; again"; untold=""; }
+        fresh_home "$name"
+        [ "$form" = plain ] || echo "$control_value" | set_value "$home/$settings_file"
+        e2e_start_app "$app" "$home" "$work/$name.log" || { fail "$name: no window"; stop_app; break; }
+        echo "$name: window after ${window_seconds} s (at $SECONDS s of the run)"
+        roll_and_end "$name" "$signal" "$(cat "$work/seed-series")"
+        if [ "$form" = control ] && ! grep -qF "$control_value" "$home/$settings_file"; then
+            fail "$name: the settings file no longer holds $control_value"
+        fi
+        [ -z "$(damaged_copies "$home")" ] || fail "$name: a healthy start moved files aside: $(damaged_copies "$home" | tr '\n' ' ')"
+        stop_app
+        [ -n "$untold" ] || break
+    done
+    [ -z "$untold" ] || fail "$name: $untold, in each of $tries tries: nothing shows that the save at the signal worked"
 done
 
 echo "all cases after $SECONDS s"

@@ -11,7 +11,7 @@ e2e_begin() {
     failed=0
     mkdir -p "$out"
     work=$(mktemp -d)
-    trap 'e2e_stop_all; e2e_undo; rm -rf "$work"' EXIT
+    trap 'e2e_stop_all; rm -rf "$work"; e2e_undo' EXIT
     if [ -n "${3:-}" ]; then
         shots="$out/e2e-$3"
         mkdir -p "$shots"
@@ -21,8 +21,8 @@ e2e_begin() {
     fi
 }
 
-# e2e_undo: run on exit once everything started has stopped, before the scratch folder
-# goes; a script that changes its surroundings redefines it to put them back.
+# e2e_undo: run on exit once everything started has stopped and the scratch folder is
+# gone; a script that changes its surroundings redefines it to put them back.
 e2e_undo() { :; }
 
 # fail <what>: a check failed; the script goes on, and failed (0 from e2e_begin) tells at the end.
@@ -30,6 +30,9 @@ fail() { echo "FAIL: $*"; failed=1; }
 
 # seconds_since <start>: from then (date +%s.%N) until now, to the hundredth.
 seconds_since() { awk -v now="$(date +%s.%N)" -v start="$1" 'BEGIN { printf "%.2f", now - start }'; }
+
+# between <start> <end>: the seconds from one to the other, to the hundredth.
+between() { awk -v start="$1" -v end="$2" 'BEGIN { printf "%.2f", end - start }'; }
 
 # Seconds since the recorder started, and a mark of what was done then.
 since_capture() { awk -v now="$(date +%s.%N)" -v start="$capture_start" 'BEGIN { printf "%.3f", now - start }'; }
@@ -247,13 +250,15 @@ e2e_saved_state() { grep -o 'name="filterState" val="[^"]*"' "$1" 2> /dev/null |
 
 # e2e_roll_saved <settings file> [<seconds>]: a roll (r into the window with the focus),
 # then waits until the app's periodic save has written the file, up to the seconds (5
-# unless told); sets saved_at to when it saw that. That save comes at most every two
-# seconds, so a change made soon after it reaches the file only through another save,
-# such as the one at a stop signal.
+# unless told); sets roll_sent_at to just before the roll and saved_at to when it saw the
+# save. That save comes at most every e2e_save_gap seconds, so a change made soon after it
+# reaches the file only through another save, such as the one at a stop signal (see
+# e2e_written_before_next_save).
 e2e_roll_saved() {
     local state deadline
     state=$(e2e_saved_state "$1")
     deadline=$(($(date +%s%N) + $(awk -v s="${2:-5}" 'BEGIN { printf "%d", s * 1e9 }')))
+    roll_sent_at=$(date +%s.%N)
     xdotool key r
     while [ "$(date +%s%N)" -lt "$deadline" ]; do
         if [ "$(e2e_saved_state "$1")" != "$state" ]; then
@@ -263,6 +268,23 @@ e2e_roll_saved() {
         sleep 0.05
     done
     return 1
+}
+
+# The least time between two of the app's periodic saves, in seconds.
+e2e_save_gap=2
+
+# e2e_written_before_next_save <settings file>: after e2e_roll_saved, made with nothing
+# unsaved, whether the file was last written before the next periodic save could come, so
+# that what it holds was written by another save. That roll's save read the state after
+# the roll was sent, and
+# the next one reads it e2e_save_gap later at the earliest; the file's time may lag the
+# clock by a tick, and 0.05 s goes to that. Sets written_after to the seconds from the
+# roll to that write. A machine that stalls long enough leaves the answer no.
+e2e_written_before_next_save() {
+    local written
+    written=$(stat -c %.9Y "$1") || return 1
+    written_after=$(awk -v written="$written" -v rolled="$roll_sent_at" 'BEGIN { printf "%.2f", written - rolled }')
+    awk -v after="$written_after" -v gap="$e2e_save_gap" 'BEGIN { exit !(after + 0.05 < gap) }'
 }
 
 # e2e_close_window: a click on the title bar's close button, as a user quits; waits for

@@ -11,18 +11,22 @@
 #    answers; SIGTERM 1.5 s after choosing the check must end the app within 2 s, without
 #    the quit's wait for a check that does not end (a second, after which the check would
 #    be left running), and the settings file must hold the progression of a roll made
-#    0.25 s before: a roll and its periodic save come first, so the next periodic save is
+#    just before: a roll and its periodic save come first, so the next periodic save is
 #    too far off to write the second roll, which only the save at the signal can keep.
 # Every case must end with exit status 0 and no sanitizer report.
 #
 # The host is a build setting; to point it at the listener without another build, the
-# check runs in private mount, network and PID namespaces (user ones too when not root)
-# with their own host table, name service order, resolver, loopback, /dev/shm and X
-# socket folder; when this run is killed, everything it started goes with them. Failing
-# to make them as root, or to set them up once made, is a failure. Where none can be had
-# (not root, and no user namespaces) the lookup-hangs case is skipped, and so is the
+# check runs in private mount, network and PID namespaces (inside a user namespace when
+# not root, or when the kernel refuses root the others) with their own host table, name
+# service order, resolver, loopback, /dev/shm and X socket folder; when this run is
+# killed, everything it started goes with them. Failing to set them up once made is a
+# failure. Where none can be had, the lookup-hangs case is skipped, and so is the
 # checking case unless the host already resolves to 127.0.0.1; then, with nothing
-# failed, it exits 77 (skipped).
+# failed, it says why and exits 77 (skipped).
+#
+# The lookup-hangs case tells that the save at the signal worked only when the file's
+# last write came before the next periodic save could; a machine that stalled past that
+# gets the case again, up to three times, and it fails if it never tells.
 #
 # Usage: quit-during-update-check.sh <app executable> <output folder> [<update host>]
 set -euo pipefail
@@ -46,20 +50,24 @@ if [ "${1:-}" = --namespaces-of-caller ]; then
     private_namespaces=yes
     shift 2
 else
-    enter=(--mount --net --pid --fork --kill-child --mount-proc)
-    [ "$(id -u)" -eq 0 ] || enter=(--user --map-root-user "${enter[@]}")
+    # As root, the namespaces themselves; when not root, or where the kernel refuses them
+    # to root (no CAP_SYS_ADMIN, as in a container), the same inside a user namespace.
+    kinds="--mount --net --pid --fork --kill-child --mount-proc"
+    ways=()
+    [ "$(id -u)" -ne 0 ] || ways+=("$kinds")
+    ways+=("--user --map-root-user $kinds")
     why=""
     for tool in unshare mount ip; do
         command -v "$tool" > /dev/null || why+="${why:+, }no $tool"
     done
     if [ -z "$why" ]; then
-        why=$(unshare "${enter[@]}" true 2>&1) \
-            && exec unshare "${enter[@]}" bash "$0" --namespaces-of-caller "$(namespaces)" "$@"
-        why="unshare ${enter[*]}: ${why:-failed}"
-    fi
-    if [ "$(id -u)" -eq 0 ]; then
-        echo "FAIL: no private namespaces for root ($why)"
-        exit 1
+        for way in "${ways[@]}"; do
+            read -r -a enter <<< "$way"
+            if refused=$(unshare "${enter[@]}" true 2>&1); then
+                exec unshare "${enter[@]}" bash "$0" --namespaces-of-caller "$(namespaces)" "$@"
+            fi
+            why+="${why:+; }unshare $way: ${refused:-failed}"
+        done
     fi
     echo "No private namespaces here ($why): the host table and resolver stay the machine's"
 fi
@@ -191,9 +199,6 @@ done
 e2e_start_jack "$work"
 e2e_start_display "$work"
 
-# between <start> <end>: the seconds from one to the other, to the hundredth.
-between() { awk -v start="$1" -v end="$2" 'BEGIN { printf "%.2f", end - start }'; }
-
 # seconds_until <start> <seconds>: how long from now until that many seconds after the
 # start (0 once past).
 seconds_until() {
@@ -217,8 +222,25 @@ choose_check() {
 }
 
 plain_seconds=""
-for case in "${cases[@]}"; do
-    home="$work/$case-home"
+# A case may be queued again (below), so the list is walked by index.
+tries=3
+lookup_tries=0
+# untold <why>: the lookup-hangs case cannot tell whether the save at the signal worked
+# (a machine that stalled); it runs again while it has tries left, else fails.
+untold() {
+    if [ "$lookup_tries" -lt "$tries" ]; then
+        echo "lookup-hangs: $1; again"
+        cases+=(lookup-hangs)
+    else
+        fail "lookup-hangs: $1, on the last of $tries tries: nothing shows that the save at the signal worked"
+    fi
+}
+next=0
+while [ "$next" -lt "${#cases[@]}" ]; do
+    case=${cases[next]}
+    next=$((next + 1))
+    [ "$case" != lookup-hangs ] || lookup_tries=$((lookup_tries + 1))
+    home="$work/$case-$next-home"
     mkdir -p "$home"
     log="$out/e2e-update-quit-$case.log"
     # Only this case's look-up may reach the resolver.
@@ -265,20 +287,22 @@ for case in "${cases[@]}"; do
                 continue
             fi
             # The look-up is under way and stays so. A roll into the panel, given the focus
-            # again (it went with the menu), and its periodic save; then the second roll
-            # 0.25 s before SIGTERM, 1.5 s after the choice.
+            # again (it went with the menu), 0.75 s after the choice, as late as leaves
+            # room for its periodic save; then at once the second roll, and SIGTERM 1.5 s
+            # after the choice, and at least 0.15 s after that roll.
             xdotool windowfocus --sync "$window" 2> /dev/null || true
-            if ! e2e_roll_saved "$home/$settings_file" "$(seconds_until "$picked" 1.25)"; then
-                fail "$case: the roll was not saved by 1.25 s after choosing the check"
+            sleep "$(seconds_until "$picked" 0.75)"
+            if ! e2e_roll_saved "$home/$settings_file" "$(seconds_until "$picked" 1.4)"; then
                 kill -KILL "$app_pid" 2> /dev/null || true
                 wait "$app_pid" 2> /dev/null || true
+                untold "the first roll was not saved by 1.4 s after choosing the check"
                 continue
             fi
             cp "$home/$settings_file" "$work/rolled.settings"
-            sleep "$(seconds_until "$picked" 1.25)"
             xdotool key r
             rolled_at=$(date +%s.%N)
             sleep "$(seconds_until "$picked" 1.5)"
+            sleep "$(seconds_until "$rolled_at" 0.15)"
             ;;
     esac
 
@@ -322,8 +346,13 @@ for case in "${cases[@]}"; do
             after=$(check series "$home/$settings_file" 2> /dev/null) || after=""
             echo "$case: progression before the rolls ${before:-(none saved)}, after the first ${rolled:-(none saved)}, saved after SIGTERM ${after:-(none)}"
             [ "${rolled:-$before}" != "$before" ] || fail "$case: the first roll did not change the progression"
-            [ -n "$after" ] && [ "$after" != "$rolled" ] && [ "$after" != "$before" ] \
-                || fail "$case: the settings file does not hold the progression of the roll just before SIGTERM: nothing was saved at the signal"
+            if [ -z "$after" ] || [ "$after" = "$rolled" ] || [ "$after" = "$before" ]; then
+                fail "$case: the settings file does not hold the progression of the roll just before SIGTERM: nothing was saved at the signal"
+            elif e2e_written_before_next_save "$home/$settings_file"; then
+                echo "$case: last written $written_after s after the first roll, before any periodic save could follow its own"
+            else
+                untold "the file was last written ${written_after:-?} s after the first roll, when a periodic save may have written the second one"
+            fi
             ;;
     esac
 done
