@@ -390,7 +390,7 @@ for entry in "${cases[@]}"; do
                 stop_app
                 [ -n "$untold" ] || break
             done
-            [ -z "$untold" ] || fail "$name: $untold, in each of $tries tries: nothing shows that the save at the signal worked"
+            [ -z "$untold" ] || fail "$name: $untold, on the last of $tries tries: nothing shows that the save at the signal worked"
             ;;
     esac
 done
@@ -425,7 +425,7 @@ for entry in "${healthy[@]}"; do
         stop_app
         [ -n "$untold" ] || break
     done
-    [ -z "$untold" ] || fail "$name: $untold, in each of $tries tries: nothing shows that the save at the signal worked"
+    [ -z "$untold" ] || fail "$name: $untold, on the last of $tries tries: nothing shows that the save at the signal worked"
 done
 
 echo "all cases after $SECONDS s"

@@ -276,10 +276,10 @@ e2e_save_gap=2
 # e2e_written_before_next_save <settings file>: after e2e_roll_saved, made with nothing
 # unsaved, whether the file was last written before the next periodic save could come, so
 # that what it holds was written by another save. That roll's save read the state after
-# the roll was sent, and
-# the next one reads it e2e_save_gap later at the earliest; the file's time may lag the
-# clock by a tick, and 0.05 s goes to that. Sets written_after to the seconds from the
-# roll to that write. A machine that stalls long enough leaves the answer no.
+# the roll was sent, and the next one reads it e2e_save_gap later at the earliest; the
+# file's time may lag the clock by a tick, and 0.05 s goes to that. Sets written_after to
+# the seconds from the roll to that write. A machine that stalls long enough leaves the
+# answer no.
 e2e_written_before_next_save() {
     local written
     written=$(stat -c %.9Y "$1") || return 1
