@@ -229,10 +229,8 @@ roll_and_end() {
         [ "$rolled" != "$before" ] || fail "$name: the first roll did not change the progression"
         if [ "$after" = "$rolled" ]; then
             fail "$name: the settings file holds the first roll's progression, not the second one's: nothing was saved at the signal"
-        elif ! e2e_written_before_next_save "$home/$settings_file"; then
-            untold="the file was last written ${written_after:-?} s after the first roll, when a periodic save may have written the second one"
         else
-            echo "$name: last written $written_after s after the first roll, before any periodic save could follow its own"
+            e2e_signal_save_told "$name" "$home/$settings_file" || true  # else untold says why
         fi
         [ "$exit_status" -eq 0 ] || fail "$name: exit status $exit_status, not 0"
         saved_x=$(check value "$home/$settings_file" windowX) || true
@@ -274,9 +272,6 @@ start_damaged() {
     done
     e2e_start_app "$app" "$home" "$work/$3.log"
 }
-
-# The tries a signal case gets to tell whether the save at the signal worked.
-tries=3
 
 for entry in "${cases[@]}"; do
     read -r which form then <<< "$entry"
@@ -375,7 +370,7 @@ for entry in "${cases[@]}"; do
             ;;
         # Again from the same damaged files while the signal case cannot tell.
         roll)
-            for try in $(seq "$tries"); do
+            for try in $(seq "$e2e_signal_tries"); do
                 if [ "$try" -gt 1 ]; then
                     echo "$name: $untold; again"
                     untold=""
@@ -390,7 +385,7 @@ for entry in "${cases[@]}"; do
                 stop_app
                 [ -n "$untold" ] || break
             done
-            [ -z "$untold" ] || fail "$name: $untold, on the last of $tries tries: nothing shows that the save at the signal worked"
+            [ -z "$untold" ] || e2e_never_told "$name" "$untold"
             ;;
     esac
 done
@@ -411,7 +406,7 @@ for entry in "${healthy[@]}"; do
     name="signal-$signal"
     [ "$form" = plain ] || name="$form-$signal"
     untold=""
-    for try in $(seq "$tries"); do
+    for try in $(seq "$e2e_signal_tries"); do
         [ -z "$untold" ] || { echo "$name: $untold; again"; untold=""; }
         fresh_home "$name"
         [ "$form" = plain ] || echo "$control_value" | set_value "$home/$settings_file"
@@ -425,7 +420,7 @@ for entry in "${healthy[@]}"; do
         stop_app
         [ -n "$untold" ] || break
     done
-    [ -z "$untold" ] || fail "$name: $untold, on the last of $tries tries: nothing shows that the save at the signal worked"
+    [ -z "$untold" ] || e2e_never_told "$name" "$untold"
 done
 
 echo "all cases after $SECONDS s"

@@ -253,7 +253,7 @@ e2e_saved_state() { grep -o 'name="filterState" val="[^"]*"' "$1" 2> /dev/null |
 # unless told); sets roll_sent_at to just before the roll and saved_at to when it saw the
 # save. That save comes at most every e2e_save_gap seconds, so a change made soon after it
 # reaches the file only through another save, such as the one at a stop signal (see
-# e2e_written_before_next_save).
+# e2e_signal_save_told).
 e2e_roll_saved() {
     local state deadline
     state=$(e2e_saved_state "$1")
@@ -273,18 +273,33 @@ e2e_roll_saved() {
 # The least time between two of the app's periodic saves, in seconds.
 e2e_save_gap=2
 
-# e2e_written_before_next_save <settings file>: after e2e_roll_saved, made with nothing
+# How often a signal case runs while it cannot tell whether the save at the signal worked.
+e2e_signal_tries=3
+
+# e2e_signal_save_told <name> <settings file>: after e2e_roll_saved, made with nothing
 # unsaved, whether the file was last written before the next periodic save could come, so
-# that what it holds was written by another save. That roll's save read the state after
-# the roll was sent, and the next one reads it e2e_save_gap later at the earliest; the
-# file's time may lag the clock by a tick, and 0.05 s goes to that. Sets written_after to
-# the seconds from the roll to that write. A machine that stalls long enough leaves the
-# answer no.
-e2e_written_before_next_save() {
-    local written
-    written=$(stat -c %.9Y "$1") || return 1
-    written_after=$(awk -v written="$written" -v rolled="$roll_sent_at" 'BEGIN { printf "%.2f", written - rolled }')
-    awk -v after="$written_after" -v gap="$e2e_save_gap" 'BEGIN { exit !(after + 0.05 < gap) }'
+# that what it holds was written by another save, and says so; else sets untold to why it
+# cannot tell. That roll's save read the state after the roll was sent, and the next one
+# reads it e2e_save_gap later at the earliest; the file's time may lag the clock by a
+# tick, and 0.05 s goes to that. A machine that stalls long enough leaves the answer no.
+e2e_signal_save_told() {
+    local written after
+    if ! written=$(stat -c %.9Y "$2"); then
+        untold="the file's time could not be read"
+        return 1
+    fi
+    after=$(awk -v written="$written" -v rolled="$roll_sent_at" 'BEGIN { printf "%.2f", written - rolled }')
+    if awk -v after="$after" -v gap="$e2e_save_gap" 'BEGIN { exit !(after + 0.05 < gap) }'; then
+        echo "$1: last written $after s after the first roll, before any periodic save could follow its own"
+        return 0
+    fi
+    untold="the file was last written $after s after the first roll, when a periodic save may have written the second one"
+    return 1
+}
+
+# e2e_never_told <name> <why>: a signal case that could not tell on its last try fails.
+e2e_never_told() {
+    fail "$1: $2, on the last of $e2e_signal_tries tries: nothing shows that the save at the signal worked"
 }
 
 # e2e_close_window: a click on the title bar's close button, as a user quits; waits for

@@ -17,7 +17,7 @@
 #
 # The host is a build setting; to point it at the listener without another build, the
 # check runs in private mount, network and PID namespaces (inside a user namespace when
-# not root, or when the kernel refuses root the others) with their own host table, name
+# not root, or when the kernel refuses them to root) with their own host table, name
 # service order, resolver, loopback, /dev/shm and X socket folder; when this run is
 # killed, everything it started goes with them. Failing to set them up once made is a
 # failure. Where none can be had, the lookup-hangs case is skipped, and so is the
@@ -223,16 +223,15 @@ choose_check() {
 
 plain_seconds=""
 # A case may be queued again (below), so the list is walked by index.
-tries=3
 lookup_tries=0
-# untold <why>: the lookup-hangs case cannot tell whether the save at the signal worked
-# (a machine that stalled); it runs again while it has tries left, else fails.
-untold() {
-    if [ "$lookup_tries" -lt "$tries" ]; then
+# again_or_fail <why>: the lookup-hangs case cannot tell whether the save at the signal
+# worked (a machine that stalled); it runs again while it has tries left, else fails.
+again_or_fail() {
+    if [ "$lookup_tries" -lt "$e2e_signal_tries" ]; then
         echo "lookup-hangs: $1; again"
         cases+=(lookup-hangs)
     else
-        fail "lookup-hangs: $1, on the last of $tries tries: nothing shows that the save at the signal worked"
+        e2e_never_told lookup-hangs "$1"
     fi
 }
 next=0
@@ -295,7 +294,7 @@ while [ "$next" -lt "${#cases[@]}" ]; do
             if ! e2e_roll_saved "$home/$settings_file" "$(seconds_until "$picked" 1.4)"; then
                 kill -KILL "$app_pid" 2> /dev/null || true
                 wait "$app_pid" 2> /dev/null || true
-                untold "the first roll was not saved by 1.4 s after choosing the check"
+                again_or_fail "the first roll was not saved by 1.4 s after choosing the check"
                 continue
             fi
             cp "$home/$settings_file" "$work/rolled.settings"
@@ -348,10 +347,8 @@ while [ "$next" -lt "${#cases[@]}" ]; do
             [ "${rolled:-$before}" != "$before" ] || fail "$case: the first roll did not change the progression"
             if [ -z "$after" ] || [ "$after" = "$rolled" ] || [ "$after" = "$before" ]; then
                 fail "$case: the settings file does not hold the progression of the roll just before SIGTERM: nothing was saved at the signal"
-            elif e2e_written_before_next_save "$home/$settings_file"; then
-                echo "$case: last written $written_after s after the first roll, before any periodic save could follow its own"
-            else
-                untold "the file was last written ${written_after:-?} s after the first roll, when a periodic save may have written the second one"
+            elif ! e2e_signal_save_told "$case" "$home/$settings_file"; then
+                again_or_fail "$untold"
             fi
             ;;
     esac
