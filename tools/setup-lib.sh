@@ -25,13 +25,15 @@ RUZEL_BUILD_PACKAGES=(
 # presses and clicks, and tesseract to read menus off the screen as a user would;
 # python3-xlib for tools/time-startup.sh (the window's map and first paint);
 # for the sanitizer build clang with its sanitizer and libFuzzer runtimes, and for
-# its quit during an update check private namespaces (unshare, mount, ip).
+# its quit during an update check private namespaces (unshare, mount, ip); debootstrap
+# for tools/check-fresh-debian.sh.
 RUZEL_TEST_PACKAGES=(
     libgtest-dev xvfb xauth
     jackd2 jack-capture python3-numpy python3-xlib imagemagick x11-utils xdotool
     tesseract-ocr tesseract-ocr-eng
     clang libclang-rt-14-dev
     util-linux mount iproute2
+    debootstrap
 )
 
 ruzel_missing_packages() {
@@ -60,7 +62,8 @@ ruzel_install_packages() {
 }
 
 # Configures and builds one build directory: ruzel_configure_and_build DIR ARGS...
-# All cores unless RUZEL_JOBS says otherwise; ccache when it is there.
+# All its targets, or only those named in RUZEL_TARGETS; all cores unless RUZEL_JOBS
+# says otherwise; ccache when it is there.
 ruzel_configure_and_build() {
     local dir="$1"
     shift
@@ -73,13 +76,23 @@ ruzel_configure_and_build() {
         # checkouts share the cached objects.
         export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$RUZEL_ROOT}"
     fi
+    local targets=()
+    read -ra targets <<< "${RUZEL_TARGETS:-}"
+    [ "${#targets[@]}" -gt 0 ] && targets=(--target "${targets[@]}")
     cmake -S "$RUZEL_ROOT" -B "$dir" "${launcher[@]}" "$@"
-    cmake --build "$dir" --parallel "${RUZEL_JOBS:-$(nproc)}"
+    cmake --build "$dir" --parallel "${RUZEL_JOBS:-$(nproc)}" "${targets[@]}"
 }
 
-# Release build in build/.
+# The app alone in build/, Release, for run.sh: the tests stay off, so the build
+# packages suffice. It shares the folder with ruzel_build, which turns them on again.
+ruzel_build_app() {
+    RUZEL_TARGETS=RuzelTarvolin_Standalone \
+        ruzel_configure_and_build "$RUZEL_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+}
+
+# Everything in build/, Release: the app, the tests and the benchmarks.
 ruzel_build() {
-    ruzel_configure_and_build "$RUZEL_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
+    ruzel_configure_and_build "$RUZEL_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 }
 
 # The sanitizer build in build-sanitize/, all of it compiled by clang.
