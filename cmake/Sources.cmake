@@ -53,4 +53,5 @@ set(RUZEL_SOURCES
 
 # The application object: only the app itself is built with it.
 set(RUZEL_APP_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/../ui/StandaloneApp.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/StandaloneApp.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../ui/DisplayCheck.cpp)

@@ -2,7 +2,8 @@
 // holder as the framework's own application would, with the same settings file, so that
 // settings saved by earlier versions load as before; on top of that it guards the settings
 // file before the framework reads it, keeps it no more than a few seconds behind the panel,
-// and ends on SIGTERM, SIGINT and SIGHUP as the close button does. Only the Standalone
+// and ends on SIGTERM, SIGINT and SIGHUP as the close button does. With no display to open
+// it says so and ends with status 1, its files untouched. Only the Standalone
 // target compiles this file: the tests and benchmarks have their own main().
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -10,14 +11,19 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "../engine/ChordsProcessor.h"
+#include "DisplayCheck.h"
 #include "SettingsFiles.h"
 #include "StateSaveSchedule.h"
 #include "UpdateCheck.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <iostream>
 #include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -45,6 +51,44 @@ void onStopSignal (int signalNumber)
     const auto byte = (char) signalNumber;
     [[maybe_unused]] const auto written = ::write (stopSignalPipe[1], &byte, 1);
     errno = savedErrno;
+}
+
+// The text in double quotes, on one line whatever it holds: quotes, backslashes and control
+// characters escaped.
+std::string quotedOnOneLine (const char* text)
+{
+    std::string quoted = "\"";
+    for (auto* c = text; *c != 0; ++c)
+    {
+        const auto byte = (unsigned char) *c;
+        if (byte == '"' || byte == '\\')
+        {
+            quoted += '\\';
+            quoted += *c;
+        }
+        else if (byte < 0x20 || byte == 0x7f)
+        {
+            char escaped[5];
+            std::snprintf (escaped, sizeof (escaped), "\\x%02x", byte);
+            quoted += escaped;
+        }
+        else
+        {
+            quoted += *c;
+        }
+    }
+    return quoted + "\"";
+}
+
+// What a start without a display says. The framework treats an empty DISPLAY as unset (and
+// then tries ":0.0" by itself).
+std::string noDisplayMessage (const juce::String& applicationName)
+{
+    const auto* display = std::getenv ("DISPLAY");
+    const auto why = display == nullptr || *display == 0
+                         ? std::string ("and DISPLAY is not set.")
+                         : "and none could be opened at DISPLAY=" + quotedOnOneLine (display) + ".";
+    return applicationName.toStdString() + " needs a graphical display, " + why;
 }
 
 class MainWindow : public juce::StandaloneFilterWindow
@@ -76,6 +120,18 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // The framework's window reads the primary display without checking that there is
+        // one; with no X server to reach there is none. The window system is asked before
+        // the desktop is made, which would write into the home (see DisplayCheck.h).
+        // Nothing has been read or written yet.
+        if (! ui::canOpenDisplay() || juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        {
+            std::cerr << noDisplayMessage (getApplicationName()) << std::endl;
+            setApplicationReturnValue (1);
+            quit();  // the framework then calls shutdown() without running the message loop
+            return;
+        }
+
         // A signal during start-up waits in the pipe until the message loop runs.
         installStopSignals();
 
@@ -116,7 +172,8 @@ public:
 
         // The window's destructor records its position and the holder's the device setup.
         window = nullptr;
-        settings->saveIfNeeded();
+        if (settings != nullptr)  // none after a start without a display
+            settings->saveIfNeeded();
     }
 
     void systemRequestedQuit() override { quitAsked(); }
