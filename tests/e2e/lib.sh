@@ -122,6 +122,50 @@ e2e_start_app() {
     sleep 0.5
 }
 
+# e2e_namespaces: this process's mount, network and PID namespaces.
+e2e_namespaces() { readlink /proc/self/ns/mnt /proc/self/ns/net /proc/self/ns/pid | tr '\n' ' '; }
+
+# e2e_enter_private_namespaces "<tools>" <script> <args...>: runs the script again in
+# private mount, network and PID namespaces, told with --namespaces-of-caller the ones it
+# was started from, and does not return. As root the namespaces themselves; when not
+# root, or where the kernel refuses them to root (no CAP_SYS_ADMIN, as in a container),
+# the same inside a user namespace. Where none can be had (or a tool named is missing) it
+# returns, with why set to the reasons.
+e2e_enter_private_namespaces() {
+    local tools=$1 script=$2 kinds="--mount --net --pid --fork --kill-child --mount-proc" tool way refused
+    local ways=() enter=()
+    shift 2
+    [ "$(id -u)" -ne 0 ] || ways+=("$kinds")
+    ways+=("--user --map-root-user $kinds")
+    why=""
+    for tool in $tools; do
+        command -v "$tool" > /dev/null || why+="${why:+, }no $tool"
+    done
+    [ -z "$why" ] || return 0
+    for way in "${ways[@]}"; do
+        read -r -a enter <<< "$way"
+        if refused=$(unshare "${enter[@]}" true 2>&1); then
+            exec unshare "${enter[@]}" bash "$script" --namespaces-of-caller "$(e2e_namespaces)" "$@"
+        fi
+        why+="${why:+; }unshare $way: ${refused:-failed}"
+    done
+}
+
+# e2e_check_private_namespaces <the caller's>: in the script run again, fails unless its
+# own namespaces differ from each of the caller's and it is the first process of its PID
+# namespace, as unshare made it; nothing of the machine's may change otherwise.
+e2e_check_private_namespaces() {
+    local caller own i
+    read -r -a caller <<< "$1"
+    read -r -a own <<< "$(e2e_namespaces)"
+    for i in 0 1 2; do
+        if [ "$$" -ne 1 ] || [ "${own[i]:-}" = "${caller[i]:-}" ] || [ "${own[i]%%:*}" != "${caller[i]%%:*}" ]; then
+            echo "FAIL: not in private namespaces (here: ${own[*]}, process $$; the caller's: $1); nothing mounted"
+            exit 1
+        fi
+    done
+}
+
 # e2e_without_proxy: the apps started from here reach the update host directly. libcurl
 # takes a proxy from these, and a test's own servers and private networks have none.
 e2e_without_proxy() {

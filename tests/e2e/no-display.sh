@@ -20,42 +20,18 @@
 # Usage: no-display.sh <app executable> <output folder>
 set -euo pipefail
 
-# namespaces: this process's mount, network and PID namespaces.
-namespaces() { readlink /proc/self/ns/mnt /proc/self/ns/net /proc/self/ns/pid | tr '\n' ' '; }
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
 
-# The run inside the namespaces is this script again, told the namespaces it was started
-# from; it mounts nothing unless its own differ from each of those and it is the first
-# process of its PID namespace, as unshare made it.
+# The run inside the namespaces is this script again; it mounts nothing unless they are
+# its own.
 private_namespaces=no
 if [ "${1:-}" = --namespaces-of-caller ]; then
-    read -r -a caller <<< "$2"
-    read -r -a own <<< "$(namespaces)"
-    for i in 0 1 2; do
-        if [ "$$" -ne 1 ] || [ "${own[i]:-}" = "${caller[i]:-}" ] || [ "${own[i]%%:*}" != "${caller[i]%%:*}" ]; then
-            echo "FAIL: not in private namespaces (here: ${own[*]}, process $$; the caller's: $2); nothing mounted"
-            exit 1
-        fi
-    done
+    e2e_check_private_namespaces "$2"
     private_namespaces=yes
     shift 2
 else
-    kinds="--mount --net --pid --fork --kill-child --mount-proc"
-    ways=()
-    [ "$(id -u)" -ne 0 ] || ways+=("$kinds")
-    ways+=("--user --map-root-user $kinds")
-    why=""
-    for tool in unshare mount; do
-        command -v "$tool" > /dev/null || why+="${why:+, }no $tool"
-    done
-    if [ -z "$why" ]; then
-        for way in "${ways[@]}"; do
-            read -r -a enter <<< "$way"
-            if refused=$(unshare "${enter[@]}" true 2>&1); then
-                exec unshare "${enter[@]}" bash "$0" --namespaces-of-caller "$(namespaces)" "$@"
-            fi
-            why+="${why:+; }unshare $way: ${refused:-failed}"
-        done
-    fi
+    e2e_enter_private_namespaces "unshare mount" "$0" "$@"
     echo "No private namespaces here ($why): the displays are claimed with lock files instead"
 fi
 
@@ -69,8 +45,6 @@ while [ -e "/tmp/.X11-unix/X$free_display" ] || [ -e "/tmp/.X$free_display-lock"
     free_display=$((free_display + 1))
 done
 
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
 e2e_begin "$1" "$2"
 
 # What this run mounted or claimed, taken back on exit once everything started has ended.

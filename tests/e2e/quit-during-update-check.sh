@@ -31,44 +31,19 @@
 # Usage: quit-during-update-check.sh <app executable> <output folder> [<update host>]
 set -euo pipefail
 
-# namespaces: this process's mount, network and PID namespaces.
-namespaces() { readlink /proc/self/ns/mnt /proc/self/ns/net /proc/self/ns/pid | tr '\n' ' '; }
+here=$(cd "$(dirname "$0")" && pwd)
+e2e_window_wait=90
+source "$here/lib.sh"
 
-# The run inside the namespaces is this script again, told the namespaces it was started
-# from; it changes nothing of the machine's unless its own differ from each of those and
-# it is the first process of its PID namespace, as unshare made it.
+# The run inside the namespaces is this script again; it changes nothing of the machine's
+# unless they are its own.
 private_namespaces=no
 if [ "${1:-}" = --namespaces-of-caller ]; then
-    read -r -a caller <<< "$2"
-    read -r -a own <<< "$(namespaces)"
-    for i in 0 1 2; do
-        if [ "$$" -ne 1 ] || [ "${own[i]:-}" = "${caller[i]:-}" ] || [ "${own[i]%%:*}" != "${caller[i]%%:*}" ]; then
-            echo "FAIL: not in private namespaces (here: ${own[*]}, process $$; the caller's: $2); nothing mounted"
-            exit 1
-        fi
-    done
+    e2e_check_private_namespaces "$2"
     private_namespaces=yes
     shift 2
 else
-    # As root, the namespaces themselves; when not root, or where the kernel refuses them
-    # to root (no CAP_SYS_ADMIN, as in a container), the same inside a user namespace.
-    kinds="--mount --net --pid --fork --kill-child --mount-proc"
-    ways=()
-    [ "$(id -u)" -ne 0 ] || ways+=("$kinds")
-    ways+=("--user --map-root-user $kinds")
-    why=""
-    for tool in unshare mount ip; do
-        command -v "$tool" > /dev/null || why+="${why:+, }no $tool"
-    done
-    if [ -z "$why" ]; then
-        for way in "${ways[@]}"; do
-            read -r -a enter <<< "$way"
-            if refused=$(unshare "${enter[@]}" true 2>&1); then
-                exec unshare "${enter[@]}" bash "$0" --namespaces-of-caller "$(namespaces)" "$@"
-            fi
-            why+="${why:+; }unshare $way: ${refused:-failed}"
-        done
-    fi
+    e2e_enter_private_namespaces "unshare mount ip" "$0" "$@"
     echo "No private namespaces here ($why): the host table and resolver stay the machine's"
 fi
 
@@ -92,9 +67,6 @@ if [ "$private_namespaces" = yes ]; then
     export TMPDIR=/dev/shm
 fi
 
-here=$(cd "$(dirname "$0")" && pwd)
-e2e_window_wait=90
-source "$here/lib.sh"
 e2e_begin "$1" "$2" update-quit
 # No proxy can be reached from this namespace; the check must go to the host itself.
 e2e_without_proxy
