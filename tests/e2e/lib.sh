@@ -125,16 +125,25 @@ e2e_start_app() {
 # e2e_namespaces: this process's mount, network and PID namespaces.
 e2e_namespaces() { readlink /proc/self/ns/mnt /proc/self/ns/net /proc/self/ns/pid | tr '\n' ' '; }
 
-# e2e_enter_private_namespaces "<tools>" <script> <args...>: runs the script again in
-# private mount, network and PID namespaces, told with --namespaces-of-caller the ones it
-# was started from, and does not return. As root the namespaces themselves; when not
-# root, or where the kernel refuses them to root (no CAP_SYS_ADMIN, as in a container),
-# the same inside a user namespace. Where none can be had (or a tool named is missing) it
-# returns, with why set to the reasons.
-e2e_enter_private_namespaces() {
+# e2e_private_namespaces "<tools>" <script> <args...>: a script that wants private mount,
+# network and PID namespaces calls this first with its own path and arguments. Outside
+# them it runs the script again inside, told with --namespaces-of-caller the ones it was
+# started from, and does not return; where none can be had (or a tool named is missing) it
+# sets private_namespaces=no and why to the reasons. In the script run again it checks
+# that they are its own and sets private_namespaces=yes; the script then drops the first
+# two arguments. As root the namespaces themselves; when not root, or where the kernel
+# refuses them to root (no CAP_SYS_ADMIN, as in a container), the same inside a user
+# namespace.
+e2e_private_namespaces() {
     local tools=$1 script=$2 kinds="--mount --net --pid --fork --kill-child --mount-proc" tool way refused
     local ways=() enter=()
     shift 2
+    if [ "${1:-}" = --namespaces-of-caller ]; then
+        e2e_check_private_namespaces "$2"
+        private_namespaces=yes
+        return 0
+    fi
+    private_namespaces=no
     [ "$(id -u)" -ne 0 ] || ways+=("$kinds")
     ways+=("--user --map-root-user $kinds")
     why=""
@@ -151,9 +160,9 @@ e2e_enter_private_namespaces() {
     done
 }
 
-# e2e_check_private_namespaces <the caller's>: in the script run again, fails unless its
-# own namespaces differ from each of the caller's and it is the first process of its PID
-# namespace, as unshare made it; nothing of the machine's may change otherwise.
+# e2e_check_private_namespaces <the caller's>: fails unless this process's namespaces
+# differ from each of the caller's and it is the first process of its PID namespace, as
+# unshare made it; nothing of the machine's may change otherwise.
 e2e_check_private_namespaces() {
     local caller own i
     read -r -a caller <<< "$1"

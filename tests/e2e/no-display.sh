@@ -25,13 +25,10 @@ source "$here/lib.sh"
 
 # The run inside the namespaces is this script again; it mounts nothing unless they are
 # its own.
-private_namespaces=no
-if [ "${1:-}" = --namespaces-of-caller ]; then
-    e2e_check_private_namespaces "$2"
-    private_namespaces=yes
+e2e_private_namespaces "unshare mount" "$0" "$@"
+if [ "$private_namespaces" = yes ]; then
     shift 2
 else
-    e2e_enter_private_namespaces "unshare mount" "$0" "$@"
     echo "No private namespaces here ($why): the displays are claimed with lock files instead"
 fi
 

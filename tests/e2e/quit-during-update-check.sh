@@ -37,13 +37,10 @@ source "$here/lib.sh"
 
 # The run inside the namespaces is this script again; it changes nothing of the machine's
 # unless they are its own.
-private_namespaces=no
-if [ "${1:-}" = --namespaces-of-caller ]; then
-    e2e_check_private_namespaces "$2"
-    private_namespaces=yes
+e2e_private_namespaces "unshare mount ip" "$0" "$@"
+if [ "$private_namespaces" = yes ]; then
     shift 2
 else
-    e2e_enter_private_namespaces "unshare mount ip" "$0" "$@"
     echo "No private namespaces here ($why): the host table and resolver stay the machine's"
 fi
 
