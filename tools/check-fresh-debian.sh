@@ -68,10 +68,8 @@ mirror=$(debian_mirror)
 [ -n "$mirror" ] || skip "no Debian 12 (bookworm) archive in this machine's apt sources"
 archive_reachable || skip "the archive $mirror cannot be reached"
 
-ruzel_install_packages debootstrap xvfb x11-utils xdotool
+ruzel_install_packages debootstrap xvfb xdotool
 
-root="$folder/root"
-logs="$folder"
 mkdir -p "$folder"
 folder=$(cd "$folder" && pwd -P)
 root="$folder/root"
@@ -123,16 +121,16 @@ rm -rf --one-file-system "$root"
 mkdir -p "$root"
 
 # Mounts first, on a scratch bind, so that a refusal skips before anything is fetched.
-mount --bind "$root" "$root" 2> "$logs/mount.log" ||
-    skip "mounts are refused here: $(head -n 1 "$logs/mount.log")"
+mount --bind "$root" "$root" 2> "$folder/mount.log" ||
+    skip "mounts are refused here: $(head -n 1 "$folder/mount.log")"
 mounted+=("$root")
 
 started=$(date +%s.%N)
 echo "Making a fresh Debian 12 root in $root from $mirror"
-if ! debootstrap --variant=minbase bookworm "$root" "$mirror" > "$logs/debootstrap.log" 2>&1; then
+if ! debootstrap --variant=minbase bookworm "$root" "$mirror" > "$folder/debootstrap.log" 2>&1; then
     archive_reachable || skip "the archive $mirror could not be reached while making the root"
     echo "FAIL: debootstrap failed"
-    tail -n 30 "$logs/debootstrap.log"
+    tail -n 30 "$folder/debootstrap.log"
     exit 1
 fi
 echo "Root made in $(seconds_since "$started") s: $(chroot "$root" dpkg-query -W | wc -l) packages"
@@ -174,10 +172,10 @@ e2e_start_display "$folder"
 mkdir -p "$root/tmp/.X11-unix"
 mount_in_root --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
 
-echo "Running ./run.sh in the root on display $DISPLAY (log: $logs/run.log)"
+echo "Running ./run.sh in the root on display $DISPLAY (log: $folder/run.log)"
 started=$(date +%s.%N)
 # run.sh ends by exec'ing the app, so this process becomes the app.
-in_root "exec ./run.sh" > "$logs/run.log" 2>&1 &
+in_root "exec ./run.sh" > "$folder/run.log" 2>&1 &
 app_pid=$!
 window=""
 while [ -z "$window" ]; do
@@ -185,12 +183,12 @@ while [ -z "$window" ]; do
         status=0
         wait "$app_pid" || status=$?
         echo "FAIL: ./run.sh ended with status $status before the app's window mapped"
-        tail -n 40 "$logs/run.log"
+        tail -n 40 "$folder/run.log"
         exit 1
     fi
     if [ "$(awk -v s="$(seconds_since "$started")" -v l="$wait_limit" 'BEGIN { print (s > l) }')" = 1 ]; then
         echo "FAIL: no window within $wait_limit s of starting ./run.sh"
-        tail -n 40 "$logs/run.log"
+        tail -n 40 "$folder/run.log"
         exit 1
     fi
     sleep 1
@@ -219,10 +217,10 @@ e2e_stop_all
 unset DISPLAY
 
 [ "$run_tests" -eq 1 ] || exit 0
-echo "Running ./test.sh in the root (log: $logs/test.log)"
+echo "Running ./test.sh in the root (log: $folder/test.log)"
 started=$(date +%s.%N)
 status=0
-(in_root "./test.sh") > "$logs/test.log" 2>&1 || status=$?
-tail -n 30 "$logs/test.log"
+(in_root "./test.sh") > "$folder/test.log" 2>&1 || status=$?
+tail -n 30 "$folder/test.log"
 echo "./test.sh ended with status $status after $(seconds_since "$started") s"
 exit "$status"
